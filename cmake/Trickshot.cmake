@@ -1,0 +1,44 @@
+# Shared build rules for every target of our own code.
+
+# Warnings are errors on our code; third-party headers come in as SYSTEM includes.
+add_library(trickshot_warnings INTERFACE)
+target_compile_options(trickshot_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers -Werror)
+
+add_library(trickshot_options INTERFACE)
+target_link_libraries(trickshot_options INTERFACE trickshot_warnings)
+if(TRICKSHOT_DEVELOPMENT)
+  target_compile_definitions(trickshot_options INTERFACE TRICKSHOT_DEVELOPMENT=1)
+endif()
+if(TRICKSHOT_SANITIZE)
+  target_compile_options(trickshot_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(trickshot_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# trickshot_module(NAME SOURCES_DIR DEPS...): a static library from every .cpp in a folder.
+# The include root is the repository, so headers are included as "engine/core/scene.h".
+function(trickshot_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC trickshot_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# trickshot_test(NAME SOURCES... LIBS...): a GoogleTest program registered with ctest.
+include(GoogleTest)
+function(trickshot_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE trickshot_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TRICKSHOT_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRICKSHOT_BUILD_DIR=${PROJECT_BINARY_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# trickshot_bench(NAME SOURCES... LIBS...): a Google Benchmark program (not run by ctest).
+function(trickshot_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE trickshot_options ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,84 @@
+// The engine's log: three levels of plain text lines, plus development-only lines that are
+// dropped unless the development switch is on. Sinks receive every line that passes; the
+// default sink prints to standard error. Tests attach a LogCapture to read what was logged.
+#pragma once
+
+#include <fmt/format.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+const char* ToString(LogLevel level);
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  virtual void Write(LogLevel level, std::string_view line) = 0;
+};
+
+class Log {
+ public:
+  static void Write(LogLevel level, std::string_view line);
+
+  template <class... Args>
+  static void Info(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+  }
+  template <class... Args>
+  static void Warning(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Warning, fmt::format(f, std::forward<Args>(args)...));
+  }
+  template <class... Args>
+  static void Error(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
+  }
+  // An information line that only development builds (or a switched-on log) write.
+  template <class... Args>
+  static void Dev(fmt::format_string<Args...> f, Args&&... args) {
+    if (Development()) Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+  }
+
+  // The development switch: on by default in development builds.
+  static bool Development();
+  static void SetDevelopment(bool on);
+  // Console output (standard error); on by default. Tests and tools may silence it.
+  static void SetConsole(bool on);
+  // The least level the console prints (sinks get everything).
+  static void SetConsoleLevel(LogLevel level);
+
+  static void AddSink(LogSink* sink);
+  static void RemoveSink(LogSink* sink);
+};
+
+// Collects every line logged while it lives.
+class LogCapture : public LogSink {
+ public:
+  struct Line {
+    LogLevel level;
+    std::string text;
+  };
+  LogCapture();
+  ~LogCapture() override;
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  void Write(LogLevel level, std::string_view line) override;
+  std::vector<Line> Lines() const;
+  // How many lines contain `text` (at `level`, or at any level).
+  int Count(std::string_view text) const;
+  int Count(LogLevel level, std::string_view text) const;
+  bool Contains(std::string_view text) const { return Count(text) > 0; }
+  void Clear();
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<Line> lines_;
+};
+
+}  // namespace engine
