@@ -1,0 +1,1 @@
+// Platform layer: window, input, key-value store, paths, haptics and device facts.
