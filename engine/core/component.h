@@ -1,0 +1,142 @@
+// Components and behaviours: the pieces of logic and data attached to scene objects.
+//
+// Hooks run in the frame order of engine.h. Awake runs once when the component first finds its
+// object active; OnEnable each time it becomes active and enabled; Start once, before its first
+// FixedUpdate or Update; OnDisable when it stops being active and enabled; OnDestroy when it is
+// really destroyed (end of frame).
+#pragma once
+
+#include "engine/core/object.h"
+#include "engine/core/reflect.h"
+#include "engine/core/routine.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+class Collider;   // engine/physics
+struct Collision;  // engine/physics
+
+// Declares a component's or asset's type name (the name used in data files).
+#define TRICKSHOT_TYPE(Name)                                 \
+ public:                                                     \
+  static constexpr const char* kTypeName = #Name;            \
+  const char* TypeName() const override { return kTypeName; } \
+                                                             \
+ private:
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  virtual const char* TypeName() const = 0;
+
+  SceneObject& sceneObject() const { return *owner_; }
+  Transform& transform() const;
+  const std::string& name() const;
+
+  // Whether the component wants its hooks (a disabled component gets no frame or step calls).
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled and its object active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  // The serialised fields (the base has none; "enabled" is handled by the loader).
+  virtual void Reflect(FieldVisitor&) {}
+
+  // --- companions ---
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+
+  // --- hooks ---
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void FixedUpdate() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnCollisionEnter(const Collision&) {}
+  virtual void OnCollisionStay(const Collision&) {}
+  virtual void OnCollisionExit(const Collision&) {}
+  virtual void OnTriggerEnter(Collider&) {}
+  virtual void OnTriggerStay(Collider&) {}
+  virtual void OnTriggerExit(Collider&) {}
+  virtual void OnApplicationFocus(bool) {}
+  virtual void OnApplicationPause(bool) {}
+
+ private:
+  friend class SceneObject;
+  friend class Scene;
+  SceneObject* owner_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool enableDelivered_ = false;  // OnEnable ran and OnDisable has not
+  bool started_ = false;
+  uint64_t creationOrder_ = 0;
+};
+
+// The named operations of a behaviour, for calls scheduled by name and for actions bound in data
+// (a button's click names the method it calls).
+class MethodTable {
+ public:
+  using Method = std::function<void()>;
+  void Add(std::string name, Method method) { methods_[std::move(name)] = std::move(method); }
+  const Method* Find(std::string_view name) const;
+  std::vector<std::string> Names() const;
+
+ private:
+  std::map<std::string, Method, std::less<>> methods_;
+};
+
+class Behaviour : public Component {
+ public:
+  ~Behaviour() override;
+
+  // Declares the methods that can be called by name. Override and call the base first.
+  virtual void DeclareMethods(MethodTable&) {}
+  // Calls a declared method by name now; false (and a warning) when there is none.
+  bool CallMethod(std::string_view name);
+
+  // --- routines ---
+  // Runs the routine at once until its first wait, then once per wait; see routine.h.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle& handle);
+  void StopAllRoutines();
+
+  // --- calls scheduled by name (scaled time) ---
+  void Invoke(std::string_view method, float delaySeconds);
+  void InvokeRepeating(std::string_view method, float delaySeconds, float repeatSeconds);
+  void CancelInvoke(std::string_view method);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view method) const;
+  bool IsInvoking() const;
+
+ private:
+  const MethodTable& Methods();
+  std::unique_ptr<MethodTable> methods_;
+};
+
+// --- the registry of component types, for data files and copies ---
+using ComponentFactory = std::function<std::unique_ptr<Component>()>;
+void RegisterComponentType(std::string_view typeName, ComponentFactory factory);
+template <class T>
+void RegisterComponentType() {
+  RegisterComponentType(T::kTypeName, [] { return std::make_unique<T>(); });
+}
+// A new component of the named type, or null when the name is unknown.
+std::unique_ptr<Component> CreateComponentByName(std::string_view typeName);
+bool IsComponentTypeRegistered(std::string_view typeName);
+
+}  // namespace engine
