@@ -1,0 +1,105 @@
+// A persistent store of named int, float and string values (the player's preferences and
+// progress), kept in one SQLite file.
+//
+// - Entries keep their type: reading an int entry as a float or string gives the default.
+//   Setting a key with another type replaces the entry and its type.
+// - Every Set/Delete is committed before it returns, so it survives the process being killed
+//   right afterwards. Save() exists for callers that want an explicit flush point; it
+//   rewrites whatever could not be written earlier and is harmless otherwise.
+// - A file that is not a readable store (garbage, truncated, another format, a directory) is
+//   reported once, moved aside as "<file>.corrupt-<UTC time>" (never deleted), and replaced
+//   by a fresh empty store; if even that fails the values live in memory for this run.
+// - Reads come from an in-memory copy loaded at open, so they never touch the disk.
+// All calls are thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct sqlite3;
+
+namespace engine {
+
+class KeyValueStore {
+ public:
+  // The store's file name inside the data directory.
+  static constexpr std::string_view kDefaultFileName = "prefs.sqlite";
+
+  // A closed store: values live in memory only until Open is called.
+  KeyValueStore();
+  // Opens (or creates) the store file at `file`; an empty path gives a memory-only store.
+  explicit KeyValueStore(const std::filesystem::path& file);
+  ~KeyValueStore();
+  KeyValueStore(const KeyValueStore&) = delete;
+  KeyValueStore& operator=(const KeyValueStore&) = delete;
+
+  // Closes the current file and opens `file` (empty: memory only); true if it is on disk.
+  bool Open(const std::filesystem::path& file);
+  // Flushes what is pending and closes the file; the store is empty and memory-only after.
+  void Close();
+
+  // Stores a 32-bit integer under `key`.
+  void SetInt(std::string_view key, int32_t value);
+  // The integer under `key`, or `default_value` if it is missing or not an integer.
+  int32_t GetInt(std::string_view key, int32_t default_value = 0) const;
+  // Stores a float under `key` (read back bit for bit; NaN reads back as a quiet NaN).
+  void SetFloat(std::string_view key, float value);
+  // The float under `key`, or `default_value` if it is missing or not a float.
+  float GetFloat(std::string_view key, float default_value = 0.0f) const;
+  // Stores a UTF-8 string under `key`.
+  void SetString(std::string_view key, std::string_view value);
+  // The string under `key`, or `default_value` if it is missing or not a string.
+  std::string GetString(std::string_view key, std::string_view default_value = {}) const;
+  // True if an entry of any type exists under `key`.
+  bool HasKey(std::string_view key) const;
+  // Removes the entry under `key`, if any.
+  void DeleteKey(std::string_view key);
+  // Removes every entry.
+  void DeleteAll();
+  // Writes anything an earlier failure left unwritten; true when the file holds every value.
+  bool Save();
+
+  // True when values go to a file (false: memory only).
+  bool IsPersistent() const;
+  // The store file, or empty for a memory-only store.
+  std::filesystem::path FilePath() const;
+  // How many entries the store holds.
+  size_t Size() const;
+
+  // The process-wide store: <data directory>/prefs.sqlite, opened on first use.
+  static KeyValueStore& Default();
+  // Reopens the process-wide store in `directory` (created if missing) and returns it.
+  static KeyValueStore& OpenDefault(const std::filesystem::path& directory);
+  // Closes the process-wide store; the next Default() opens it again (for tests).
+  static void ResetDefault();
+
+ private:
+  // Index = type: 0 int, 1 float, 2 string (also the "kind" column on disk).
+  using Value = std::variant<int32_t, float, std::string>;
+  struct Statements;
+
+  bool OpenLocked(const std::filesystem::path& file);
+  bool TryOpenLocked(const std::filesystem::path& file, std::string& problem, bool& file_is_bad);
+  void CloseLocked();
+  void Put(std::string_view key, Value value);
+  void Remove(std::string_view key);
+  bool WriteEntry(const std::string& key, const Value& value);
+  bool SaveLocked();
+  void NoteWriteFailure(std::string_view what);
+
+  mutable std::mutex mutex_;
+  std::map<std::string, Value, std::less<>> entries_;
+  std::filesystem::path file_;
+  sqlite3* db_ = nullptr;
+  std::unique_ptr<Statements> statements_;
+  // Set when a write could not be committed: memory is ahead of the file until Save().
+  bool unsaved_ = false;
+};
+
+}  // namespace engine
