@@ -25,6 +25,7 @@ class Collider;   // engine/physics
 struct Collision;  // engine/physics
 
 // Declares a component's or asset's type name (the name used in data files).
+// (Local classes cannot use it: they may not have static data members.)
 #define TRICKSHOT_TYPE(Name)                                 \
  public:                                                     \
   static constexpr const char* kTypeName = #Name;            \
@@ -79,12 +80,19 @@ class Component : public Object {
  private:
   friend class SceneObject;
   friend class Scene;
+  friend struct ComponentLifecycle;
   SceneObject* owner_ = nullptr;
   bool enabled_ = true;
   bool awoken_ = false;
   bool enableDelivered_ = false;  // OnEnable ran and OnDisable has not
   bool started_ = false;
   uint64_t creationOrder_ = 0;
+};
+
+// The frame loop's access to a component's lifecycle flags.
+struct ComponentLifecycle {
+  static bool started(const Component& c) { return c.started_; }
+  static void MarkStarted(Component& c) { c.started_ = true; }
 };
 
 // The named operations of a behaviour, for calls scheduled by name and for actions bound in data

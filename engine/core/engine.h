@@ -119,6 +119,7 @@ class Engine {
   bool hasPendingScene_ = false;
   bool quitRequested_ = false;
   Engine* previous_ = nullptr;
+  std::vector<Handle<Component>> dispatchBuffer_;
 };
 
 // --- shortcuts on the current engine's scene ---

@@ -12,7 +12,9 @@
 namespace engine {
 
 class Behaviour;
-class Clock;
+class SceneObject;
+class RoutineScheduler;
+struct Clock;
 
 struct RoutineState {
   RoutineScheduler* scheduler = nullptr;
@@ -29,14 +31,14 @@ struct RoutineState {
 
 class RoutineScheduler {
  public:
-  explicit RoutineScheduler(const struct Clock& clock) : clock_(clock) {}
+  explicit RoutineScheduler(const Clock& clock) : clock_(clock) {}
   ~RoutineScheduler();
 
   RoutineHandle Start(Behaviour& owner, Routine routine);
   void Stop(const std::shared_ptr<RoutineState>& state);
   void StopAllOf(const Behaviour* owner);
   // Stops the routines of every behaviour on `object` (its deactivation or destruction).
-  void StopAllOnObject(const class SceneObject* object);
+  void StopAllOnObject(const SceneObject* object);
 
   void ResumePhysicsStepWaits();
   void ResumeFrameWaits();  // next frame, scaled and real seconds, until
@@ -52,14 +54,14 @@ class RoutineScheduler {
   void RunPhase(WaitKind phase);
   void Compact();
 
-  const struct Clock& clock_;
+  const Clock& clock_;
   std::vector<std::shared_ptr<RoutineState>> routines_;
   int running_ = 0;
 };
 
 class InvokeScheduler {
  public:
-  explicit InvokeScheduler(const struct Clock& clock) : clock_(clock) {}
+  explicit InvokeScheduler(const Clock& clock) : clock_(clock) {}
   void Add(Behaviour& owner, std::string method, float delay, float repeat);
   void Cancel(const Behaviour* owner, std::string_view method);  // empty name: all of the owner
   bool IsPending(const Behaviour* owner, std::string_view method) const;  // empty name: any
@@ -75,7 +77,7 @@ class InvokeScheduler {
     uint64_t order;
     bool live;
   };
-  const struct Clock& clock_;
+  const Clock& clock_;
   std::vector<Entry> entries_;
   uint64_t nextOrder_ = 0;
 };
