@@ -110,7 +110,7 @@ void Scene::DestroyObjectNow(SceneObject* object) {
   DeactivateForDestroy(*object, engine_);
   for (size_t i = 0; i < object->components_.size(); ++i) {
     Component* c = object->components_[i].get();
-    if (c->awoken_) c->OnDestroy();
+    if (c->awoken_ && !dormant_) c->OnDestroy();
   }
   std::vector<Transform*> children = object->transform_.children();
   for (Transform* child : children)
@@ -155,7 +155,7 @@ void Scene::DestroyComponentNow(Component* component) {
       engine_->routines().StopAllOf(b);
       engine_->invokes().Cancel(b, {});
     }
-  if (component->awoken_) component->OnDestroy();
+  if (component->awoken_ && !dormant_) component->OnDestroy();
   order_.erase(std::remove(order_.begin(), order_.end(), component), order_.end());
   pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), component), pendingStarts_.end());
   auto& list = owner->components_;

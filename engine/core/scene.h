@@ -22,6 +22,10 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
   Engine* engine() const { return engine_; }
+  // A dormant scene holds templates: its objects keep their active flags but no hook ever runs
+  // (no Awake, OnEnable, Start, updates or destruction hooks). Copies into a live scene run them.
+  bool dormant() const { return dormant_; }
+  void SetDormant(bool dormant) { dormant_ = dormant; }
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
@@ -84,6 +88,7 @@ class Scene {
   std::vector<Handle<Object>> pendingDestroy_;
   uint64_t nextCreationOrder_ = 1;
   bool tearingDown_ = false;
+  bool dormant_ = false;
 };
 
 }  // namespace engine

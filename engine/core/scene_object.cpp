@@ -36,7 +36,7 @@ void SceneObject::RefreshActive(bool parentActive) {
       Component& c = *components_[i];
       if (!c.IsDestroyed()) ActivateComponent(c);
     }
-  } else {
+  } else if (!scene_->dormant()) {
     if (Engine* e = scene_->engine()) e->routines().StopAllOnObject(this);
     for (size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
@@ -52,6 +52,7 @@ void SceneObject::RefreshActive(bool parentActive) {
 }
 
 void SceneObject::ActivateComponent(Component& c) {
+  if (scene_->dormant()) return;
   if (!c.awoken_) {
     c.awoken_ = true;
     c.Awake();

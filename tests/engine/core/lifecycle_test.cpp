@@ -210,3 +210,20 @@ TEST_F(LifecycleTest, ApplicationEventsReachComponents) {
 }
 
 }  // namespace
+
+namespace {
+TEST(DormantSceneTest, TemplatesRunNoHooks) {
+  Engine engine;
+  g_events.clear();
+  {
+    Scene templates(&engine);
+    templates.SetDormant(true);
+    SceneObject* t = templates.CreateObject("template");
+    t->AddComponent<Recorder>()->label = "t";
+    t->SetActive(false);
+    t->SetActive(true);
+    EXPECT_TRUE(t->activeInHierarchy());
+  }
+  EXPECT_TRUE(g_events.empty());
+}
+}  // namespace
