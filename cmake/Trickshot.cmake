@@ -29,10 +29,18 @@ endfunction()
 include(GoogleTest)
 function(trickshot_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unlabelled)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE trickshot_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # gtest_discover_tests splits every list inside PROPERTIES into separate arguments, so the two
+  # paths go in through a launcher instead of the ENVIRONMENT property, and a suite has one label.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;TRICKSHOT_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRICKSHOT_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  list(GET ARG_LABELS 0 label)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "TRICKSHOT_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRICKSHOT_BUILD_DIR=${PROJECT_BINARY_DIR}"
+    PROPERTIES LABELS "${label}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
