@@ -1,0 +1,50 @@
+// Audio clips: sounds decoded to 16-bit PCM at load (WAV: 8/16/24/32-bit integer or 32-bit float
+// PCM; OGG Vorbis), mono or stereo. Bad files are reported with their path and give no clip.
+#pragma once
+
+#include "engine/core/asset.h"
+#include "engine/core/component.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class AudioClip : public Asset {
+  TRICKSHOT_TYPE(AudioClip)
+
+ public:
+  // A clip from interleaved samples; null (and an error) for a bad rate or channel count.
+  static std::shared_ptr<AudioClip> FromSamples(std::string name, int sampleRate, int channels,
+                                                std::vector<int16_t> interleaved);
+  // Loads a .wav or .ogg file (chosen by the file's first bytes); null and an error naming the path on failure.
+  static std::shared_ptr<AudioClip> Load(const std::string& path);
+  // Decodes a file already in memory; `path` names it in errors.
+  static std::shared_ptr<AudioClip> LoadFromMemory(std::span<const uint8_t> bytes, const std::string& path);
+  static std::shared_ptr<AudioClip> LoadWav(std::span<const uint8_t> bytes, const std::string& path);
+  static std::shared_ptr<AudioClip> LoadOgg(std::span<const uint8_t> bytes, const std::string& path);
+
+  const std::string& name() const { return name_; }
+  int sampleRate() const { return sampleRate_; }
+  int channels() const { return channels_; }
+  // Sample frames (one sample per channel each).
+  size_t frames() const { return channels_ > 0 ? samples_.size() / size_t(channels_) : 0; }
+  // Seconds.
+  float length() const { return sampleRate_ > 0 ? float(frames()) / float(sampleRate_) : 0; }
+  const std::vector<int16_t>& samples() const { return samples_; }
+
+ private:
+  std::string name_;
+  int sampleRate_ = 0;
+  int channels_ = 0;
+  std::vector<int16_t> samples_;
+};
+
+// Writes 16-bit PCM WAV bytes (for tools and tests).
+std::vector<uint8_t> EncodeWav(int sampleRate, int channels, std::span<const int16_t> interleaved);
+
+}  // namespace engine
