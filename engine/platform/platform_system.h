@@ -1,0 +1,54 @@
+// PlatformSystem: the engine system of the input phase. At the start of every frame it clears
+// last frame's input flags, reads the window's events (pointer, touches, keys, focus, pause,
+// resize, quit) and plays the scripted input due this frame, all into one InputState that game
+// code reads through Input. Without a window (headless) only the script feeds it.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/platform/frame_timer.h"
+#include "engine/platform/input.h"
+#include "engine/platform/scripted_input.h"
+
+#include <functional>
+#include <memory>
+
+namespace engine {
+
+class Window;
+
+class PlatformSystem : public EngineSystem {
+ public:
+  // `window` may be null (headless); it must outlive the system.
+  PlatformSystem(Engine& engine, Window* window);
+  ~PlatformSystem() override;
+
+  int order() const override { return -1000; }
+  void BeginFrame() override;
+
+  InputState& input() { return input_; }
+  FrameTimer& frameTimer() { return frameTimer_; }
+  // The drawable size in pixels: the window's, or the headless size.
+  Vec2 screenSize() const;
+  void SetHeadlessScreenSize(const Vec2& pixels);
+
+  // Plays `script` from the next frame on (null stops scripted input).
+  void SetScript(std::unique_ptr<ScriptedInputPlayer> script) { script_ = std::move(script); }
+  ScriptedInputPlayer* script() const { return script_.get(); }
+
+  // Called when the drawable size changes.
+  std::function<void(const Vec2&)> onResize;
+
+ private:
+  void PumpEvents();
+  Vec2 WindowPointToPixels(float x, float y) const;
+
+  Engine& engine_;
+  Window* window_;
+  InputState input_;
+  FrameTimer frameTimer_;
+  std::unique_ptr<ScriptedInputPlayer> script_;
+  Vec2 headlessSize_{540, 1170};
+  bool focused_ = true;
+};
+
+}  // namespace engine

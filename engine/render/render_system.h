@@ -1,0 +1,94 @@
+// RenderSystem: the engine system that draws the scene once per frame (the Render phase, after
+// physics poses have been interpolated into transforms). It keeps the registries of cameras,
+// lights and renderers (components register themselves while active and enabled), advances
+// trails and particles, culls and sorts, fits the shadow map and hands the frame to a backend.
+// With the null backend all of this still happens; only the drawing is skipped.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/render/backend.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/renderer.h"
+
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+enum class ShadowQuality { Off, Hard };
+
+class RenderSystem : public EngineSystem {
+ public:
+  explicit RenderSystem(std::unique_ptr<RenderBackend> backend);
+  ~RenderSystem() override;
+
+  int order() const override { return 1000; }
+  void Render() override;
+
+  // The render system of the scene's engine (or of the current engine); null when there is none.
+  static RenderSystem* For(const Scene& scene);
+
+  RenderBackend& backend() { return *backend_; }
+
+  // --- target ---
+  // The drawable size in pixels; cameras use it for their aspect and pixel conversions.
+  void SetTargetSize(int width, int height);
+  Vec2 targetSize() const { return {float(width_), float(height_)}; }
+
+  // --- settings ---
+  ShadowQuality shadowQuality = ShadowQuality::Hard;  // switched at run time by the frame-rate monitor
+  int shadowMapSize = 2048;                           // texels per side
+  float shadowBias = 0.04f;                           // world units
+  Color ambientSky{0.62f, 0.64f, 0.70f, 1};           // ambient from above
+  Color ambientGround{0.40f, 0.37f, 0.34f, 1};        // ambient from below
+  Vec3 particleGravity{0, -9.81f, 0};                 // what gravityModifier 1 means
+
+  // --- registries ---
+  void Register(Renderer& r);
+  void Unregister(Renderer& r);
+  void Register(Camera& c);
+  void Unregister(Camera& c);
+  void Register(Light& l);
+  void Unregister(Light& l);
+  const std::vector<Renderer*>& renderers() const { return renderers_; }
+  const std::vector<Camera*>& cameras() const { return cameras_; }
+  // The first enabled camera tagged "MainCamera", else null.
+  Camera* mainCamera() const;
+  // The light in use: the first enabled, active one.
+  Light* activeLight() const;
+
+  // --- what the last frame did ---
+  struct Stats {
+    int cameras = 0;
+    int drawItems = 0;      // over all cameras
+    int culled = 0;         // renderers outside a camera's view (per camera)
+    int shadowCasters = 0;
+    int dynamicVertices = 0;
+  };
+  const Stats& stats() const { return stats_; }
+  const FramePlan& lastPlan() const { return plan_; }
+
+ private:
+  void AdvanceRenderers();
+  void BuildShadow(const Light& light);
+  void BuildCamera(Camera& camera);
+
+  std::unique_ptr<RenderBackend> backend_;
+  int width_ = 540;
+  int height_ = 1170;
+  std::vector<Renderer*> renderers_;
+  std::vector<Camera*> cameras_;
+  std::vector<Light*> lights_;
+  FramePlan plan_;
+  Stats stats_;
+  // Scratch kept between frames so the frame loop does not allocate.
+  std::vector<Handle<Renderer>> advanceScratch_;
+  std::vector<Camera*> cameraScratch_;
+};
+
+// The global shadow switch, on the current engine's render system (no-op without one).
+void SetShadowQuality(ShadowQuality quality);
+ShadowQuality GetShadowQuality();
+
+}  // namespace engine
