@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 using namespace engine;
 
@@ -233,6 +234,22 @@ TEST(AudioSourceWithoutSystem, WarnsOnceAndPlaysNothing) {
   s->Play();
   EXPECT_FALSE(s->isPlaying());
   EXPECT_EQ(log.Count("no AudioSystem"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AudioSystemDefault, FallsBackToTheNullBackendWithOneLogLine) {
+  // No driver by that name: OpenAL finds no device, as on a machine without a sound card.
+  ::setenv("ALSOFT_DRIVERS", "no-such-driver", 1);
+  LogCapture log;
+  Engine engine;
+  AudioSystem& system = engine.AddSystem<AudioSystem>();
+  EXPECT_TRUE(system.isNull());
+  EXPECT_EQ(log.Lines().size(), 1u);
+  EXPECT_TRUE(log.Contains("null audio backend"));
+  ::unsetenv("ALSOFT_DRIVERS");
 }
 
 }  // namespace
