@@ -103,13 +103,6 @@ bool OnContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int
   return true;
 }
 
-// Bullet damping is v *= (1 - c)^dt; this gives v *= 1 / (1 + dt * k) per step of length dt.
-float DampingCoefficient(float perSecond, float step) {
-  if (!(perSecond > 0.0f) || !(step > 0.0f)) return 0.0f;
-  const double keep = std::pow(1.0 + double(step) * double(perSecond), -1.0 / double(step));
-  return float(std::clamp(1.0 - keep, 0.0, 1.0));
-}
-
 float ShapeVolume(const ShapeDesc& s, const btCollisionShape* shape) {
   constexpr float kPi = 3.14159265f;
   switch (s.kind) {
@@ -302,7 +295,9 @@ struct PhysicsWorld::Impl {
   BodyId IdOf(uint32_t bodyIndex) const { return BodyId{bodyIndex, bodies[bodyIndex]->generation}; }
   ColliderId ColliderIdOf(uint32_t index) const { return ColliderId{index, colliders[index]->generation}; }
 
-  BodyRec* Warned(BodyId id, const char* what) const {
+  // The body for a mutating call, built first so the call acts on its current shape.
+  BodyRec* Warned(BodyId id, const char* what) {
+    FlushDirty();
     BodyRec* b = Body(id);
     if (!b) Log::Warning("physics: {} on a body that does not exist", what);
     return b;
@@ -622,8 +617,7 @@ struct PhysicsWorld::Impl {
     }
     rb.updateInertiaTensor();
     ApplyGravity(b);
-    rb.setDamping(DampingCoefficient(b.desc.drag, settings.fixedStep),
-                  DampingCoefficient(b.desc.angularDrag, settings.fixedStep));
+    rb.setDamping(0, 0);  // our drag law runs before each step (see Step)
     ApplyFreeze(b);
     rb.setSleepingThresholds(b.sleepLinear, b.sleepAngular);
   }
@@ -1077,6 +1071,7 @@ void PhysicsWorld::ApplyLayerMatrix() {
 void PhysicsWorld::Step() {
   Impl& w = *impl_;
   w.FlushDirty();
+  const float dt = w.settings.fixedStep;
   for (auto& bp : w.bodies) {
     if (!bp || !bp->alive || !bp->inWorld || bp->desc.kind == BodyKind::Static) continue;
     BodyRec& b = *bp;
@@ -1094,6 +1089,12 @@ void PhysicsWorld::Step() {
         b.rb->setCenterOfMassTransform(target * b.com);
         b.rb->activate(true);
       }
+    }
+    if (b.desc.kind == BodyKind::Dynamic && b.rb->isActive()) {
+      // Drag law: v *= 1 / (1 + step x drag), applied to the velocity the step starts with.
+      if (b.desc.drag > 0) b.rb->setLinearVelocity(b.rb->getLinearVelocity() / (1.0f + dt * b.desc.drag));
+      if (b.desc.angularDrag > 0)
+        b.rb->setAngularVelocity(b.rb->getAngularVelocity() / (1.0f + dt * b.desc.angularDrag));
     }
     b.preStepVelocity = b.rb->getLinearVelocity();
   }
@@ -1299,8 +1300,6 @@ void PhysicsWorld::SetDrag(BodyId id, float perSecond) {
   BodyRec* b = impl_->Warned(id, "SetDrag");
   if (!b) return;
   b->desc.drag = std::max(0.0f, perSecond);
-  b->rb->setDamping(DampingCoefficient(b->desc.drag, impl_->settings.fixedStep),
-                    DampingCoefficient(b->desc.angularDrag, impl_->settings.fixedStep));
 }
 
 float PhysicsWorld::AngularDrag(BodyId id) const {
@@ -1312,8 +1311,6 @@ void PhysicsWorld::SetAngularDrag(BodyId id, float perSecond) {
   BodyRec* b = impl_->Warned(id, "SetAngularDrag");
   if (!b) return;
   b->desc.angularDrag = std::max(0.0f, perSecond);
-  b->rb->setDamping(DampingCoefficient(b->desc.drag, impl_->settings.fixedStep),
-                    DampingCoefficient(b->desc.angularDrag, impl_->settings.fixedStep));
 }
 
 bool PhysicsWorld::UseGravity(BodyId id) const {
