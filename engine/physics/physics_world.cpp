@@ -186,8 +186,8 @@ struct JointRec {
   uint32_t generation = 0;
   bool alive = false;
   JointDesc desc;
-  btTransform frameA;  // in A's body frame
-  btTransform frameB;  // in B's body frame (world frame when B is none)
+  btTransform frameA = btTransform::getIdentity();  // in A's body frame
+  btTransform frameB = btTransform::getIdentity();  // in B's body frame (world frame when B is none)
   std::unique_ptr<btTypedConstraint> constraint;
   bool inWorld = false;
   bool broken = false;
@@ -788,24 +788,9 @@ struct PhysicsWorld::Impl {
     return uint32_t(c.triggerObject->getUserIndex3());
   }
 
-  // Whether a convex collider contains or touches `point`.
-  bool ContainsPoint(const ColliderRec& c, const btVector3& point) const {
-    const btCollisionShape* shape = c.shape.get();
-    if (!shape->isConvex()) return false;
-    btSphereShape probe(0);
-    btVoronoiSimplexSolver simplex;
-    btGjkEpaPenetrationDepthSolver epa;
-    btGjkPairDetector gjk(&probe, static_cast<const btConvexShape*>(shape), &simplex, &epa);
-    btGjkPairDetector::ClosestPointInput input;
-    input.m_transformA = btTransform(btQuaternion::getIdentity(), point);
-    input.m_transformB = ColliderWorld(c);
-    btPointCollector out;
-    gjk.getClosestPoints(input, out, nullptr);
-    return !out.m_hasResult || out.m_distance <= kRayStartTolerance;
-  }
-
   // Collects ray hits, one per collider, honouring the mask, the trigger choice and the rule
-  // that a collider at the origin is not reported.
+  // that a collider at the origin is not reported (Bullet's convex ray tests never report a
+  // shape containing the origin; hits at distance ~0 are the ones touching it).
   struct RayCollector : btCollisionWorld::RayResultCallback {
     const Impl& w;
     uint32_t mask;
@@ -829,7 +814,7 @@ struct PhysicsWorld::Impl {
       const uint32_t index = w.IndexOf(*c);
       if (std::find(skipped.begin(), skipped.end(), index) != skipped.end()) return m_closestHitFraction;
       const float distance = r.m_hitFraction * length;
-      if (distance <= kRayStartTolerance || w.ContainsPoint(*c, from)) {
+      if (distance <= kRayStartTolerance) {
         skipped.push_back(index);
         std::erase_if(hits, [&](const RaycastHit& h) { return h.collider.index == index; });
         return m_closestHitFraction;

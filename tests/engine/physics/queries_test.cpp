@@ -94,6 +94,16 @@ TEST_F(Queries, ARayStartingInsideOrOnAColliderDoesNotReportIt) {
   const Made sphere = Add(BodyKind::Static, {0, 0, 10}, SphereCollider(1.0f));
   const Made floor = Floor(-5.0f);
   const Made beyond = StaticBox({0, 0, 20}, Vec3(0.5f));
+  ColliderDesc capsuleDesc;
+  capsuleDesc.shape.kind = ShapeKind::Capsule;
+  capsuleDesc.shape.radius = 0.5f;
+  capsuleDesc.shape.height = 3.0f;
+  const Made capsule = Add(BodyKind::Static, {10, 0, 0}, capsuleDesc);
+  ColliderDesc hullDesc;
+  hullDesc.shape.kind = ShapeKind::ConvexMesh;
+  hullDesc.shape.vertices = {{-1, -1, -1}, {1, -1, -1}, {0, 1, -1}, {0, 0, 1.5f}};
+  const Made hull = Add(BodyKind::Static, {-10, 0, 0}, hullDesc);
+  const Made hullTarget = StaticBox({-10, 0, 5}, Vec3(0.5f));
   struct Case {
     const char* name;
     Vec3 origin, direction;
@@ -105,6 +115,8 @@ TEST_F(Queries, ARayStartingInsideOrOnAColliderDoesNotReportIt) {
       {"inside a sphere", {0, 0, 10}, {0, 0, 1}, sphere.collider, beyond.collider},
       {"on a box face, going in", {0, 0, -1}, {0, 0, 1}, box.collider, sphere.collider},
       {"on the floor, going up", {0, -5, -3}, {0, 1, 0}, floor.collider, {}},
+      {"inside a capsule", {10, 0.8f, 0}, {0, 0, 1}, capsule.collider, {}},
+      {"inside a convex mesh", {-10, -0.2f, 0}, {0, 0, 1}, hull.collider, hullTarget.collider},
   };
   for (const Case& c : cases) {
     std::vector<RaycastHit> all = world.RaycastAll(c.origin, c.direction, 100);
