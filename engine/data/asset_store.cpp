@@ -212,7 +212,11 @@ std::shared_ptr<Asset> AssetStore::Find(std::string_view path, const AssetType& 
       if (auto it = cache_.find(key); it != cache_.end()) {
         asset = it->second;
       } else {
-        asset = loader->load(AssetSource{std::string(path), file, *this, report_});
+        try {
+          asset = loader->load(AssetSource{std::string(path), file, *this, report_});
+        } catch (const std::exception& e) {  // loaders come from other modules and libraries
+          report_.Add(std::string(path), "", fmt::format("the {} loader failed on {}: {}", loader->name, file.string(), e.what()));
+        }
         if (!asset) {
           whyNot = fmt::format("{} could not be loaded", file.string());
           return nullptr;

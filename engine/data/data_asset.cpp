@@ -54,8 +54,13 @@ std::shared_ptr<DataAsset> DataAssetFromJson(const Json& document, std::string_v
   options.file = std::string(file);
   options.assets = assets;
   JsonReader reader(document, report, std::move(options));
-  asset->Reflect(reader);
-  asset->OnLoaded();
+  try {
+    asset->Reflect(reader);
+    asset->OnLoaded();
+  } catch (const std::exception& e) {  // the asset's own code
+    report.Add(std::string(file), "", fmt::format("loading stopped: {}", e.what()));
+    return nullptr;
+  }
   return std::shared_ptr<DataAsset>(std::move(asset));
 }
 

@@ -5,6 +5,8 @@
 namespace engine {
 
 std::string DataIssue::ToString() const {
+  if (file.empty() && path.empty()) return reason;
+  if (file.empty()) return fmt::format("{}: {}", path, reason);
   if (path.empty()) return fmt::format("{}: {}", file, reason);
   return fmt::format("{}: {}: {}", file, path, reason);
 }

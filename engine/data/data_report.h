@@ -13,7 +13,7 @@ struct DataIssue {
   std::string file;    // the file or resource path the value came from
   std::string path;    // where in the file; empty for the file as a whole
   std::string reason;  // what is wrong, in plain words
-  // "file: path: reason" (the path part left out when empty).
+  // "file: path: reason" (empty parts left out).
   std::string ToString() const;
 };
 

@@ -19,6 +19,14 @@ class TreeCopier {
   explicit TreeCopier(Scene& scene) : scene_(scene) {}
 
   SceneObject* Copy(const SceneObject& original, const CopyPlacement& placement) {
+    size_t objects = 0, components = 0;
+    original.VisitSubtree(true, [&](const SceneObject& o) {
+      ++objects;
+      components += o.components().size();
+      return true;
+    });
+    map_.reserve(objects + components);
+    pairs_.reserve(components);
     SceneObject* root = Build(original, placement.parent, true);
     Place(*root, original, placement);
     CopyFields();

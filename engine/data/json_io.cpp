@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace engine {
@@ -157,12 +158,17 @@ void JsonReader::Leave() { path_.resize(valuePathLength_); }
 
 void JsonReader::Fail(std::string reason) { report_.Add(options_.file, path_, std::move(reason)); }
 
+// A JSON number that fits a float (larger magnitudes would not convert safely).
+static bool FitsFloat(const Json& v) {
+  return v.is_number() && std::fabs(v.get<double>()) <= double(std::numeric_limits<float>::max());
+}
+
 template <int N, class V>
 bool JsonReader::ReadFloats(const Json& node, V& out) {
   if (!node.is_array() || node.size() != size_t(N)) return false;
   V v = out;
   for (int i = 0; i < N; ++i) {
-    if (!node[size_t(i)].is_number()) return false;
+    if (!FitsFloat(node[size_t(i)])) return false;
     v[i] = node[size_t(i)].get<float>();
   }
   out = v;
@@ -203,7 +209,8 @@ void JsonReader::Visit(std::string_view name, int& value) {
 
 void JsonReader::Visit(std::string_view name, float& value) {
   if (const Json* v = Enter(name)) {
-    if (v->is_number()) value = v->get<float>();
+    if (FitsFloat(*v)) value = v->get<float>();
+    else if (v->is_number()) Fail(fmt::format("{} is out of range for a float", v->dump()));
     else Fail("expected a number, got " + Kind(*v));
   }
   Leave();

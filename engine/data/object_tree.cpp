@@ -247,7 +247,12 @@ class TreeSaver {
 
 std::vector<SceneObject*> LoadObjectTree(const Json& document, Scene& scene, Transform* parent, std::string_view file,
                                          DataReport& report, AssetStore* assets) {
-  return TreeLoader(scene, file, report, assets).Load(document, parent);
+  try {
+    return TreeLoader(scene, file, report, assets).Load(document, parent);
+  } catch (const std::exception& e) {  // a component's own Reflect code, for instance
+    report.Add(std::string(file), "", fmt::format("loading stopped: {}", e.what()));
+    return {};
+  }
 }
 
 std::vector<SceneObject*> LoadObjectTreeText(std::string_view text, Scene& scene, Transform* parent,

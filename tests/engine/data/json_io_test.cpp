@@ -180,6 +180,7 @@ TEST_F(JsonIoTest, MistypedValuesAreReportedWithTheirPathAndKeepDefaults) {
     "home": 5,
     "waypoints": [{"position": [1, 2, 3]}, {"position": [1, "x", 3], "dance": true}],
     "numbers": [1, 2.5, 3, 99999999999],
+    "grid": [[1, 1e40]],
     "target": 99,
     "peer": 1,
     "targets": [true],
@@ -203,6 +204,7 @@ TEST_F(JsonIoTest, MistypedValuesAreReportedWithTheirPathAndKeepDefaults) {
       {"waypoints[1].position", "expected an array of 3 numbers, got an array"},
       {"numbers[1]", "expected an integer, got 2.5"},
       {"numbers[3]", "out of range"},
+      {"grid[0][1]", "1e+40 is out of range for a float"},
       {"target", "no object or component with id 99 in this file"},
       {"peer", "the object \"A\", which this field does not take"},
       {"targets[0]", "expected an id"},
@@ -227,6 +229,7 @@ TEST_F(JsonIoTest, MistypedValuesAreReportedWithTheirPathAndKeepDefaults) {
   EXPECT_EQ(f.waypoints[1].position, Vec3(0));
   EXPECT_TRUE(f.waypoints[1].dance);
   EXPECT_EQ(f.numbers, (std::vector<int>{1, 0, 3, 0}));
+  EXPECT_EQ(f.grid, (std::vector<std::vector<float>>{{1, 0}}));
   EXPECT_EQ(f.target.get(), nullptr);
   EXPECT_EQ(f.peer.get(), nullptr);
 }
