@@ -53,9 +53,11 @@ std::shared_ptr<DataAsset> DataAssetFromJson(const Json& document, std::string_v
   JsonReadOptions options;
   options.file = std::string(file);
   options.assets = assets;
+  options.reportUnknownFields = true;
   JsonReader reader(document, report, std::move(options));
   try {
     asset->Reflect(reader);
+    reader.ReportUnknownFields({"type"});
     asset->OnLoaded();
   } catch (const std::exception& e) {  // the asset's own code
     report.Add(std::string(file), "", fmt::format("loading stopped: {}", e.what()));

@@ -8,6 +8,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -139,7 +140,7 @@ std::string ReadableTypeName(const char* mangled) {
 JsonReader::JsonReader(const Json& node, DataReport& report, JsonReadOptions options)
     : report_(report), options_(std::move(options)) {
   path_ = options_.basePath;
-  stack_.push_back(Frame{&node, path_.size()});
+  stack_.push_back(Frame{&node, path_.size(), {}});
 }
 
 const Json* JsonReader::Enter(std::string_view name) {
@@ -147,6 +148,7 @@ const Json* JsonReader::Enter(std::string_view name) {
   valuePathLength_ = path_.size();
   if (name.empty()) return top;  // a list element: the value is the element itself
   if (!top->is_object()) return nullptr;
+  if (options_.reportUnknownFields) stack_.back().read.emplace_back(name);
   auto it = top->find(std::string(name));
   if (it == top->end()) return nullptr;
   if (!path_.empty()) path_ += '.';
@@ -155,6 +157,20 @@ const Json* JsonReader::Enter(std::string_view name) {
 }
 
 void JsonReader::Leave() { path_.resize(valuePathLength_); }
+
+void JsonReader::CheckUnknown(const Frame& frame, std::initializer_list<std::string_view> known) {
+  if (!options_.reportUnknownFields || !frame.node->is_object()) return;
+  for (auto& [key, value] : frame.node->items()) {
+    bool used = std::find(frame.read.begin(), frame.read.end(), key) != frame.read.end() ||
+                std::find(known.begin(), known.end(), key) != known.end();
+    if (!used)
+      report_.Add(options_.file, path_.empty() ? key : path_ + "." + key, "no field of this name; ignored");
+  }
+}
+
+void JsonReader::ReportUnknownFields(std::initializer_list<std::string_view> known) {
+  if (stack_.size() == 1) CheckUnknown(stack_.front(), known);
+}
 
 void JsonReader::Fail(std::string reason) { report_.Add(options_.file, path_, std::move(reason)); }
 
@@ -390,11 +406,12 @@ bool JsonReader::BeginRecord(std::string_view name) {
     Leave();
     return false;
   }
-  stack_.push_back(Frame{v, valuePathLength_});
+  stack_.push_back(Frame{v, valuePathLength_, {}});
   return true;
 }
 
 void JsonReader::EndRecord() {
+  CheckUnknown(stack_.back(), {});
   path_.resize(stack_.back().pathLength);
   stack_.pop_back();
 }
@@ -411,7 +428,7 @@ bool JsonReader::BeginList(std::string_view name, size_t& size) {
     return false;
   }
   size = v->size();
-  stack_.push_back(Frame{v, valuePathLength_});
+  stack_.push_back(Frame{v, valuePathLength_, {}});
   return true;
 }
 
@@ -420,7 +437,7 @@ void JsonReader::BeginElement(size_t index) {
   const Json* list = stack_.back().node;
   size_t length = path_.size();
   path_ += fmt::format("[{}]", index);
-  stack_.push_back(Frame{list->is_array() && index < list->size() ? &(*list)[index] : &kMissing, length});
+  stack_.push_back(Frame{list->is_array() && index < list->size() ? &(*list)[index] : &kMissing, length, {}});
 }
 
 void JsonReader::EndElement() {

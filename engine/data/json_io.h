@@ -46,12 +46,16 @@ struct JsonReadOptions {
   std::function<Object*(const std::string& id)> resolveId;
   // Where asset paths are loaded from; null means the current store.
   AssetStore* assets = nullptr;
+  // Report keys of records that no field reads (typing mistakes in hand-written files).
+  bool reportUnknownFields = false;
 };
 
 // Writes JSON values into reflected fields (IsLoading() is true).
 class JsonReader final : public FieldVisitor {
  public:
   JsonReader(const Json& node, DataReport& report, JsonReadOptions options);
+  // With reportUnknownFields: reports the keys of the top node that no field read, except `known`.
+  void ReportUnknownFields(std::initializer_list<std::string_view> known = {});
 
   bool IsLoading() const override { return true; }
   void Visit(std::string_view name, bool& value) override;
@@ -78,7 +82,9 @@ class JsonReader final : public FieldVisitor {
   struct Frame {
     const Json* node;
     size_t pathLength;
+    std::vector<std::string> read;  // keys read, when unknown fields are reported
   };
+  void CheckUnknown(const Frame& frame, std::initializer_list<std::string_view> known);
   // The value named `name` in the current record (the current element when `name` is empty), or
   // null when it is missing; sets the path to it.
   const Json* Enter(std::string_view name);

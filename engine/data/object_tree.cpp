@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/data/asset_store.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace engine {
@@ -11,6 +12,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kDefaultName = "Object";
+constexpr std::string_view kObjectKeys[] = {"id",       "name",  "layer",      "tag",     "active",
+                                            "position", "rotation", "scale", "components", "children"};
 
 struct PendingComponent {
   Component* component;
@@ -46,9 +49,10 @@ class TreeLoader {
       }
     }
     for (PendingComponent& p : pending_) {
-      JsonReadOptions options{file_, p.path, [this](const std::string& id) { return Resolve(id); }, assets_};
+      JsonReadOptions options{file_, p.path, [this](const std::string& id) { return Resolve(id); }, assets_, true};
       JsonReader reader(*p.node, report_, std::move(options));
       p.component->Reflect(reader);
+      reader.ReportUnknownFields({"type", "id", "enabled"});
     }
     for (size_t i = 0; i < roots.size(); ++i) roots[i]->SetActive(savedActive[i]);
     return roots;
@@ -97,6 +101,9 @@ class TreeLoader {
     reader.Visit("position", position);
     reader.Visit("rotation", rotation);
     reader.Visit("scale", scale);
+    for (auto& [key, value] : node.items())
+      if (std::find(std::begin(kObjectKeys), std::end(kObjectKeys), key) == std::end(kObjectKeys))
+        Fail(path + "." + key, "not a key of an object entry; ignored");
 
     SceneObject* object = scene_.CreateObject(name, parent);
     // No components yet, so this runs no hook; the subtree stays dormant until the end.

@@ -117,6 +117,16 @@ TEST_F(AssetStoreTest, DataAssetsSaveToTheLayoutTheyLoadFrom) {
   auto again = DataAssetFromJson(saved, "saved", report, &store_);
   ASSERT_TRUE(again);
   EXPECT_EQ(JsonToText(DataAssetToJson(*again, report)), JsonToText(saved));
+  EXPECT_TRUE(report.empty());
+
+  // A key no field reads is reported; the rest loads.
+  auto typo = std::dynamic_pointer_cast<TestSettings>(
+      DataAssetFromJson(Json::parse(R"({"type": "TestSettings", "livse": 9, "lives": 2})"), "typo", report));
+  ASSERT_TRUE(typo);
+  EXPECT_EQ(typo->lives, 2);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_EQ(report.issues()[0].path, "livse");
+  EXPECT_EQ(report.issues()[0].reason, "no field of this name; ignored");
 }
 
 TEST_F(AssetStoreTest, TemplatesLiveInTheDormantSceneAndCopyIntoTheEngine) {

@@ -158,6 +158,14 @@ TEST_F(ObjectTreeTest, UnusableDocumentsAndEntriesAreReported) {
       {"{\"objects\": [{\"children\": [[]]}]}", 1, "objects[0].children[0]", "expected an object, got array"},
       {"{\"objects\": [{\"components\": [{\"type\": \"Probe\", \"enabled\": \"yes\"}]}]}", 1,
        "objects[0].components[0].enabled", "expected true or false"},
+      // Keys nothing reads: typing mistakes in hand-written files.
+      {"{\"objects\": [{\"parent\": \"Blocks\"}]}", 1, "objects[0].parent", "not a key of an object entry; ignored"},
+      {"{\"objects\": [{\"components\": [{\"type\": \"Probe\", \"valeu\": 3}]}]}", 1,
+       "objects[0].components[0].valeu", "no field of this name; ignored"},
+      {"{\"objects\": [{\"components\": [{\"type\": \"Everything\", \"home\": {\"positon\": [1, 2, 3]}}]}]}", 1,
+       "objects[0].components[0].home.positon", "no field of this name"},
+      {"{\"objects\": [{\"components\": [{\"type\": \"Everything\", \"waypoints\": [{\"wait\": 1}]}]}]}", 1,
+       "objects[0].components[0].waypoints[0].wait", "no field of this name"},
   };
   for (const Case& c : cases) {
     Scene scene(nullptr);
