@@ -59,6 +59,7 @@ class TreeCopier {
       if (!made) {
         Log::Warning("Copy of {}: component type \"{}\" is not registered; not copied", original.name(),
                      component->TypeName());
+        map_[component.get()] = nullptr;  // references to it in the copy become null
         continue;
       }
       made->SetEnabled(component->enabled());

@@ -34,6 +34,10 @@ class TreeLoader {
       Fail("", "expected an object with \"objects\", got " + std::string(document.type_name()));
       return roots;
     }
+    if (parent && &parent->sceneObject().scene() != &scene_) {
+      Fail("", "the parent given for these objects is in another scene");
+      return roots;
+    }
     auto objects = document.find("objects");
     if (objects == document.end() || !objects->is_array()) {
       Fail("objects", objects == document.end() ? "missing: an object-tree file lists its objects here"

@@ -191,7 +191,10 @@ TEST_F(InstantiateTest, TheTypedFormReturnsTheCopysMatchingComponent) {
 
 TEST_F(InstantiateTest, CopiesOfLiveObjectsGoIntoTheirSceneAndSkipUnregisteredTypes) {
   SceneObject* live = engine_.scene().CreateObject("Live");
-  live->AddComponent<Unregistered>();
+  Unregistered* unregistered = live->AddComponent<Unregistered>();
+  auto* fields = live->AddComponent<Everything>();
+  fields->fields.target = outside_;
+  fields->fields.part = unregistered;  // inside the original, but it has no copy
   auto* probe = live->AddComponent<Probe>();
   probe->value = 3;
   probe->partner = live;
@@ -204,8 +207,10 @@ TEST_F(InstantiateTest, CopiesOfLiveObjectsGoIntoTheirSceneAndSkipUnregisteredTy
   SceneObject* copy = Instantiate(*live);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(&copy->scene(), &engine_.scene());
-  ASSERT_EQ(copy->components().size(), 1u);
+  ASSERT_EQ(copy->components().size(), 2u);
   EXPECT_EQ(copy->GetComponent<Probe>()->partner.get(), copy);
+  EXPECT_EQ(copy->GetComponent<Everything>()->fields.target.get(), outside_);
+  EXPECT_EQ(copy->GetComponent<Everything>()->fields.part.get(), nullptr);
   EXPECT_EQ(copy->transform().GetChild(0)->sceneObject().components().size(), 0u);
   EXPECT_EQ(log.Count(LogLevel::Warning, "\"Unregistered\" is not registered"), 1);
 

@@ -192,3 +192,17 @@ TEST_F(ObjectTreeTest, ReferencesLeavingTheSavedTreeAreSavedAsNull) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectTreeParentTest, AParentFromAnotherSceneIsRefused) {
+  Scene a, b;
+  SceneObject* parent = a.CreateObject("Parent");
+  DataReport report;
+  EXPECT_TRUE(LoadObjectTreeText(R"({"objects": [{"name": "X"}]})", b, &parent->transform(), "x.json", report).empty());
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_NE(report.issues()[0].reason.find("another scene"), std::string::npos);
+  EXPECT_EQ(b.objectCount(), 0u);
+}
+
+}  // namespace

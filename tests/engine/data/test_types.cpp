@@ -25,6 +25,7 @@ void AllFields::Reflect(FieldVisitor& v) {
   v.Field("grid", grid);
   v.Field("target", target);
   v.Field("peer", peer);
+  v.Field("part", part);
   v.Field("targets", targets);
   v.Field("text", text);
 }

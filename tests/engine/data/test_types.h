@@ -49,6 +49,7 @@ struct AllFields {
   std::vector<std::vector<float>> grid;
   Handle<SceneObject> target;
   Handle<Everything> peer;
+  Handle<Component> part;
   std::vector<Handle<SceneObject>> targets;
   AssetPtr<TextAsset> text;
   void Reflect(FieldVisitor& v);
