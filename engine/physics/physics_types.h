@@ -144,7 +144,7 @@ struct JointDesc {
 };
 
 // One hit of a query.
-struct RaycastHit {
+struct QueryHit {
   Vec3 point{0.0f};     // world
   Vec3 normal{0.0f};    // world, the surface normal facing the caster
   float distance = 0;   // metres along the cast

@@ -273,7 +273,7 @@ struct PhysicsWorld::Impl {
     for (auto& b : bodies)
       if (b && b->inWorld) world.removeRigidBody(b->rb.get());
     for (auto& c : colliders)
-      if (c && c->triggerInWorld) world.removeCollisionObject(c->triggerObject.get());
+      if (c && c->alive && c->triggerInWorld) world.removeCollisionObject(c->triggerObject.get());
   }
 
   // --- lookups ---
@@ -774,8 +774,8 @@ struct PhysicsWorld::Impl {
     return (mask >> std::clamp(c.desc.layer, 0, 31)) & 1u;
   }
 
-  RaycastHit MakeHit(const ColliderRec& c, const btVector3& point, const btVector3& normal, float distance) const {
-    RaycastHit hit;
+  QueryHit MakeHit(const ColliderRec& c, const btVector3& point, const btVector3& normal, float distance) const {
+    QueryHit hit;
     hit.point = ToVec(point);
     hit.normal = ToVec(normal.length2() > 0 ? normal.normalized() : normal);
     hit.distance = distance;
@@ -798,7 +798,7 @@ struct PhysicsWorld::Impl {
     bool all;
     btVector3 from, to;
     float length;
-    std::vector<RaycastHit> hits;
+    std::vector<QueryHit> hits;
     std::vector<uint32_t> skipped;  // colliders found to contain the origin
 
     RayCollector(const Impl& world, uint32_t m, bool t, bool a, const btVector3& f, const btVector3& e, float len)
@@ -816,16 +816,16 @@ struct PhysicsWorld::Impl {
       const float distance = r.m_hitFraction * length;
       if (distance <= kRayStartTolerance) {
         skipped.push_back(index);
-        std::erase_if(hits, [&](const RaycastHit& h) { return h.collider.index == index; });
+        std::erase_if(hits, [&](const QueryHit& h) { return h.collider.index == index; });
         return m_closestHitFraction;
       }
       const btVector3 normal = normalInWorldSpace
                                    ? r.m_hitNormalLocal
                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
       const btVector3 point = from.lerp(to, r.m_hitFraction);
-      RaycastHit hit = w.MakeHit(*c, point, normal, distance);
+      QueryHit hit = w.MakeHit(*c, point, normal, distance);
       if (all) {
-        auto it = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return h.collider == hit.collider; });
+        auto it = std::find_if(hits.begin(), hits.end(), [&](const QueryHit& h) { return h.collider == hit.collider; });
         if (it == hits.end())
           hits.push_back(hit);
         else if (hit.distance < it->distance)
@@ -856,7 +856,7 @@ struct PhysicsWorld::Impl {
     return maxDistance >= 0.0f;
   }
 
-  std::vector<RaycastHit> Ray(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t mask,
+  std::vector<QueryHit> Ray(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t mask,
                               QueryTriggers triggers, bool all) {
     btVector3 dir;
     if (!ValidRay(origin, direction, maxDistance, dir) || maxDistance <= 0.0f) return {};
@@ -900,7 +900,7 @@ struct PhysicsWorld::Impl {
     uint32_t mask;
     bool triggers;
     float length;
-    std::vector<RaycastHit> hits;
+    std::vector<QueryHit> hits;
 
     SweepCollector(const Impl& world, uint32_t m, bool t, float len) : w(world), mask(m), triggers(t), length(len) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
@@ -912,8 +912,8 @@ struct PhysicsWorld::Impl {
       const btVector3 normal = normalInWorldSpace
                                    ? r.m_hitNormalLocal
                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-      RaycastHit hit = w.MakeHit(*c, r.m_hitPointLocal, normal, r.m_hitFraction * length);
-      auto it = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return h.collider == hit.collider; });
+      QueryHit hit = w.MakeHit(*c, r.m_hitPointLocal, normal, r.m_hitFraction * length);
+      auto it = std::find_if(hits.begin(), hits.end(), [&](const QueryHit& h) { return h.collider == hit.collider; });
       if (it == hits.end())
         hits.push_back(hit);
       else if (hit.distance < it->distance)
@@ -1401,6 +1401,25 @@ void PhysicsWorld::SetPose(BodyId id, const Pose& pose) {
   w.SyncTriggers(*b);
 }
 
+void PhysicsWorld::SetKinematicTarget(BodyId id, const Pose& pose) {
+  Impl& w = *impl_;
+  BodyRec* b = w.Warned(id, "SetKinematicTarget");
+  if (!b) return;
+  if (b->desc.kind != BodyKind::Kinematic) {
+    SetPose(id, pose);
+    return;
+  }
+  if (!Finite(pose.position)) {
+    Log::Warning("physics: pose is not finite; unchanged");
+    return;
+  }
+  b->rb->setWorldTransform(ToBt(pose) * b->com);
+  b->movePosition.reset();
+  b->moveRotation.reset();
+  if (b->inWorld) w.world.updateSingleAabb(b->rb.get());
+  w.SyncTriggers(*b);
+}
+
 void PhysicsWorld::MovePosition(BodyId id, const Vec3& position) {
   BodyRec* b = impl_->Warned(id, "MovePosition");
   if (!b) return;
@@ -1644,6 +1663,7 @@ void PhysicsWorld::RemoveCollider(ColliderId id) {
   // Rebuild now: the body's shape must not keep pointing at this collider's shape.
   w.Rebuild(c->body);
   if (c->triggerInWorld) w.world.removeCollisionObject(c->triggerObject.get());
+  c->triggerInWorld = false;
   c->alive = false;
   c->triggerObject.reset();
   c->shape.reset();
@@ -1886,19 +1906,19 @@ bool PhysicsWorld::IsBroken(JointId id) const {
   return j && j->broken;
 }
 
-std::optional<RaycastHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+std::optional<QueryHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                 uint32_t layerMask, QueryTriggers triggers) const {
-  std::vector<RaycastHit> hits = impl_->Ray(origin, direction, maxDistance, layerMask, triggers, false);
+  std::vector<QueryHit> hits = impl_->Ray(origin, direction, maxDistance, layerMask, triggers, false);
   if (hits.empty()) return std::nullopt;
   return hits[0];
 }
 
-std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+std::vector<QueryHit> PhysicsWorld::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                                  uint32_t layerMask, QueryTriggers triggers) const {
   return impl_->Ray(origin, direction, maxDistance, layerMask, triggers, true);
 }
 
-std::vector<RaycastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
+std::vector<QueryHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
                                                  const Vec3& direction, float maxDistance, uint32_t layerMask,
                                                  QueryTriggers triggers) const {
   Impl& w = *impl_;
@@ -1921,7 +1941,7 @@ std::vector<RaycastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3&
   Impl::OverlapCollector overlaps(w, &probe, layerMask, withTriggers);
   w.world.contactTest(&probe, overlaps);
 
-  std::vector<RaycastHit> hits;
+  std::vector<QueryHit> hits;
   for (auto& [index, point] : overlaps.found) {
     const ColliderRec& c = *w.colliders[index];
     hits.push_back(w.MakeHit(c, point, -dir, 0.0f));
@@ -1931,8 +1951,8 @@ std::vector<RaycastHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3&
     end.setOrigin(start.getOrigin() + dir * maxDistance);
     Impl::SweepCollector sweep(w, layerMask, withTriggers, maxDistance);
     w.world.convexSweepTest(&box, start, end, sweep, 0.0f);
-    for (const RaycastHit& h : sweep.hits) {
-      const bool atStart = std::any_of(hits.begin(), hits.end(), [&](const RaycastHit& s) { return s.collider == h.collider; });
+    for (const QueryHit& h : sweep.hits) {
+      const bool atStart = std::any_of(hits.begin(), hits.end(), [&](const QueryHit& s) { return s.collider == h.collider; });
       if (!atStart) hits.push_back(h);
     }
   }

@@ -92,6 +92,9 @@ class PhysicsWorld {
   // way; dynamic bodies are placed at the start of the step (an interpolated teleport).
   void MovePosition(BodyId body, const Vec3& position);
   void MoveRotation(BodyId body, const Quat& rotation);
+  // Places a kinematic body at once (queries see it) while the next step still sees the motion
+  // from its last stepped pose, so it pushes what it meets. Other bodies: SetPose.
+  void SetKinematicTarget(BodyId body, const Pose& pose);
   // The pose between the previous and the last step (alpha 0..1); the last pose for bodies
   // without interpolation.
   Pose InterpolatedPose(BodyId body, float alpha) const;
@@ -148,16 +151,16 @@ class PhysicsWorld {
 
   // --- queries (maxDistance is clamped to 1e6 m) ---
   // The nearest hit along a ray; colliders that contain or touch the origin are not reported.
-  std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+  std::optional<QueryHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
                                     uint32_t layerMask = kAllLayers,
                                     QueryTriggers triggers = QueryTriggers::Collide) const;
   // Every collider the ray crosses, one hit each (its nearest), unsorted.
-  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+  std::vector<QueryHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
                                      uint32_t layerMask = kAllLayers,
                                      QueryTriggers triggers = QueryTriggers::Collide) const;
   // Every collider a box swept from `center` along `direction` meets, one hit each, unsorted.
   // Colliders overlapping the box at the start are reported at distance 0.
-  std::vector<RaycastHit> BoxCastAll(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
+  std::vector<QueryHit> BoxCastAll(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
                                      const Vec3& direction, float maxDistance,
                                      uint32_t layerMask = kAllLayers,
                                      QueryTriggers triggers = QueryTriggers::Collide) const;

@@ -72,10 +72,10 @@ TEST_F(Queries, RaycastAllGivesOneHitPerColliderWithItsNearestDistance) {
   const ColliderId cubeCollider = world.AddCollider(cubeBody, cube);
   ASSERT_TRUE(cubeCollider);
 
-  std::vector<RaycastHit> hits = world.RaycastAll({0.1f, 0.1f, 0}, {0, 0, 1}, 100);
+  std::vector<QueryHit> hits = world.RaycastAll({0.1f, 0.1f, 0}, {0, 0, 1}, 100);
   ASSERT_EQ(hits.size(), 4u);
   auto distanceOf = [&](ColliderId id) {
-    auto it = std::find_if(hits.begin(), hits.end(), [&](const RaycastHit& h) { return h.collider == id; });
+    auto it = std::find_if(hits.begin(), hits.end(), [&](const QueryHit& h) { return h.collider == id; });
     return it == hits.end() ? -1.0f : it->distance;
   };
   EXPECT_NEAR(distanceOf(row.near.collider), 4.5f, 1e-3f);
@@ -83,10 +83,10 @@ TEST_F(Queries, RaycastAllGivesOneHitPerColliderWithItsNearestDistance) {
   EXPECT_NEAR(distanceOf(row.far.collider), 14.5f, 1e-3f);
   EXPECT_NEAR(distanceOf(cubeCollider), 19.0f, 1e-3f);
 
-  std::vector<RaycastHit> solid = world.RaycastAll({0.1f, 0.1f, 0}, {0, 0, 1}, 100, kAllLayers, QueryTriggers::Ignore);
+  std::vector<QueryHit> solid = world.RaycastAll({0.1f, 0.1f, 0}, {0, 0, 1}, 100, kAllLayers, QueryTriggers::Ignore);
   EXPECT_EQ(solid.size(), 3u);
   EXPECT_EQ(distanceOf(row.middle.collider) > 0, true);
-  for (const RaycastHit& h : solid) EXPECT_NE(h.collider, row.middle.collider);
+  for (const QueryHit& h : solid) EXPECT_NE(h.collider, row.middle.collider);
 }
 
 TEST_F(Queries, ARayStartingInsideOrOnAColliderDoesNotReportIt) {
@@ -119,8 +119,8 @@ TEST_F(Queries, ARayStartingInsideOrOnAColliderDoesNotReportIt) {
       {"inside a convex mesh", {-10, -0.2f, 0}, {0, 0, 1}, hull.collider, hullTarget.collider},
   };
   for (const Case& c : cases) {
-    std::vector<RaycastHit> all = world.RaycastAll(c.origin, c.direction, 100);
-    for (const RaycastHit& h : all) EXPECT_NE(h.collider, c.notReported) << c.name;
+    std::vector<QueryHit> all = world.RaycastAll(c.origin, c.direction, 100);
+    for (const QueryHit& h : all) EXPECT_NE(h.collider, c.notReported) << c.name;
     auto hit = world.Raycast(c.origin, c.direction, 100);
     if (c.firstHit) {
       ASSERT_TRUE(hit) << c.name;
@@ -157,9 +157,9 @@ TEST_F(Queries, BoxCastReportsStartOverlapsAtZeroAndSweptHitsAtTheirDistance) {
   const Made ahead = StaticBox({0, 0, 10}, Vec3(0.5f));
   const Made trigger = StaticBox({0, 0, 6}, Vec3(0.5f), 0, true);
   const Made aside = StaticBox({5, 0, 10}, Vec3(0.5f));
-  std::vector<RaycastHit> hits = world.BoxCastAll({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {0, 0, 1}, 20);
-  auto find = [&](ColliderId id) -> const RaycastHit* {
-    for (const RaycastHit& h : hits)
+  std::vector<QueryHit> hits = world.BoxCastAll({0, 0, 0}, Vec3(0.5f), Quat(1, 0, 0, 0), {0, 0, 1}, 20);
+  auto find = [&](ColliderId id) -> const QueryHit* {
+    for (const QueryHit& h : hits)
       if (h.collider == id) return &h;
     return nullptr;
   };
@@ -183,7 +183,7 @@ TEST_F(Queries, BoxCastUsesItsOrientation) {
   const Quat turned = math::AngleAxis(90.0f, {0, 1, 0});
   const Vec3 half{0.1f, 0.1f, 2.5f};  // 5 m long along its own z
   EXPECT_TRUE(world.BoxCastAll({0, 0, 0}, half, Quat(1, 0, 0, 0), {0, 0, 1}, 10).empty());
-  std::vector<RaycastHit> hits = world.BoxCastAll({0, 0, 0}, half, turned, {0, 0, 1}, 10);
+  std::vector<QueryHit> hits = world.BoxCastAll({0, 0, 0}, half, turned, {0, 0, 1}, 10);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0].collider, side.collider);
 }

@@ -1,0 +1,113 @@
+// PhysicsSystem: the engine system that mirrors Rigidbody, Collider and Joint components into a
+// PhysicsWorld, steps it once per fixed step, writes poses back, interpolates them for rendering
+// and delivers trigger, then collision callbacks. Physics: static queries on the current engine's
+// system.
+#pragma once
+
+#include "engine/core/engine.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/physics_world.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Collider;
+class Joint;
+class Rigidbody;
+
+class PhysicsSystem : public EngineSystem {
+ public:
+  PhysicsSystem(Engine& engine, const PhysicsSettings& settings = {});
+  ~PhysicsSystem() override;
+
+  int order() const override { return -100; }  // before rendering and audio within each phase
+  void PhysicsStep(float stepSeconds) override;
+  void PreRender(float interpolation) override;
+  void SceneUnloading() override;
+
+  PhysicsWorld& world() { return world_; }
+  // Brings the world up to date with the scene (teleports, layers, added or changed colliders).
+  // Every step and every query does it first.
+  void SyncTransforms();
+
+  // --- queries, in scene terms ---
+  std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                    uint32_t layerMask, QueryTriggers triggers);
+  std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                     uint32_t layerMask, QueryTriggers triggers);
+  std::vector<RaycastHit> BoxCastAll(const Vec3& center, const Vec3& halfExtents, const Quat& orientation,
+                                     const Vec3& direction, float maxDistance, uint32_t layerMask,
+                                     QueryTriggers triggers);
+  std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask, QueryTriggers triggers);
+
+  // --- used by the components ---
+  void Register(Rigidbody& body);
+  // A disabled body leaves the world until enabled again; a destroyed one is removed.
+  void Unregister(Rigidbody& body, bool destroyed);
+  void Register(Collider& collider);
+  void Unregister(Collider& collider);
+  void Register(Joint& joint);
+  void Unregister(Joint& joint);
+  // Marks the attachment of colliders to bodies for re-checking (a body or collider came or went).
+  void StructureChanged() { structureDirty_ = true; }
+  BodyId EnsureBody(Rigidbody& body);
+  void ApplySettings(Rigidbody& body);
+
+ private:
+  void Discover();
+  void SyncBody(Rigidbody& body);
+  void SyncCollider(Collider& collider);
+  void SyncJoint(Joint& joint);
+  void DetachCollider(Collider& collider);
+  void DestroyBodyOf(Rigidbody& body);
+  void WriteBack();
+  void Dispatch();
+  RaycastHit ToHit(const QueryHit& hit) const;
+
+  Engine& engine_;
+  PhysicsWorld world_;
+  std::vector<Rigidbody*> bodies_;
+  std::vector<Collider*> colliders_;
+  std::vector<Joint*> joints_;
+  bool discovered_ = false;
+  bool structureDirty_ = true;
+  bool dispatching_ = false;
+};
+
+// Queries and settings on the current engine's physics system (empty results without one).
+class Physics {
+ public:
+  static constexpr uint32_t kDefaultRaycastLayers = kAllLayers & ~(1u << 2);  // all but "Ignore Raycast"
+
+  static std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
+                                           uint32_t layerMask = kDefaultRaycastLayers,
+                                           QueryTriggers triggers = QueryTriggers::Collide);
+  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
+                                            uint32_t layerMask = kDefaultRaycastLayers,
+                                            QueryTriggers triggers = QueryTriggers::Collide);
+  static std::vector<RaycastHit> BoxCastAll(const Vec3& center, const Vec3& halfExtents, const Vec3& direction,
+                                            const Quat& orientation = Quat(1, 0, 0, 0), float maxDistance = 1e6f,
+                                            uint32_t layerMask = kDefaultRaycastLayers,
+                                            QueryTriggers triggers = QueryTriggers::Collide);
+  static std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, uint32_t layerMask = kAllLayers,
+                                              QueryTriggers triggers = QueryTriggers::Collide);
+
+  static Vec3 gravity();
+  static void SetGravity(const Vec3& gravity);
+  // Layer names and the collision matrix.
+  static std::string LayerToName(int layer);
+  static int NameToLayer(std::string_view name);  // -1 when unknown
+  static void SetLayerName(int layer, std::string name);
+  static bool GetIgnoreLayerCollision(int a, int b);
+  static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  static void SyncTransforms();
+  static PhysicsSystem* System();
+};
+
+// Registers the physics component types for data files and copies.
+void RegisterPhysicsTypes();
+
+}  // namespace engine
