@@ -17,7 +17,7 @@ constexpr std::array<ShaderInfo, 9> kShaders{{
     {"Lit/Transparent", 2, true, BlendMode::Alpha, false, true, render_queue::kTransparent, false, false, false},
     {"Unlit/Transparent", 3, false, BlendMode::Alpha, false, true, render_queue::kTransparent, false, false, false},
     {"ForceField", 4, true, BlendMode::Alpha, false, false, render_queue::kTransparent, false, false, true},
-    {"Decal", 5, true, BlendMode::Alpha, false, false, render_queue::kFirstTransparent, true, false, false},
+    {"Decal", 5, true, BlendMode::Alpha, false, false, render_queue::kFirstTransparent, true, true, false},
     {"Lines", 6, false, BlendMode::Alpha, false, false, render_queue::kTransparent, false, false, false},
     {"Particles/Alpha", 7, false, BlendMode::Alpha, false, false, render_queue::kTransparent, false, true, false},
     {"Particles/Additive", 8, false, BlendMode::Additive, false, false, render_queue::kTransparent, false, true,

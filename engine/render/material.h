@@ -7,7 +7,8 @@
 //   "Lit/Transparent"     alpha-blended lit (3000)
 //   "Unlit/Transparent"   alpha-blended colour (3000)
 //   "ForceField"          alpha-blended lit with "_DissolveTime" and an edge glow (3000)
-//   "Decal"               alpha-blended lit, drawn just above the surface it lies on (2500)
+//   "Decal"               alpha-blended lit, drawn just above its surface; a soft disc unless
+//                         "_MainTex" is set (2500)
 //   "Lines"               alpha-blended vertex colour, for line and trail ribbons (3000)
 //   "Particles/Alpha"     alpha-blended soft round sprites unless "_MainTex" is set (3000)
 //   "Particles/Additive"  additive soft round sprites (3000)

@@ -176,14 +176,16 @@ void ParticleSystem::Step(float dt) {
     float from = time_, left = dt;
     const float cycle = main.startDelay + std::max(main.duration, 1e-3f);
     while (left > 0 && emitting_) {
-      const float to = std::min(from + left, cycle);
+      // Subtract the span itself (not to - from) so float rounding cannot leave a sliver of
+      // time that never gets consumed.
+      const float span = std::max(0.0f, std::min(left, cycle - from));
+      const float to = span == left ? from + left : cycle;
       EmitDuring(from, to, world, worldScale);
-      left -= to - from;
+      left -= span;
       from = to;
       if (from >= cycle) {
         if (main.looping) {
           from = main.startDelay;  // the delay applies once, before the first cycle
-          rateCarry_ = 0;
         } else {
           emitting_ = false;
         }

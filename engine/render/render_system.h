@@ -40,8 +40,8 @@ class RenderSystem : public EngineSystem {
   ShadowQuality shadowQuality = ShadowQuality::Hard;  // switched at run time by the frame-rate monitor
   int shadowMapSize = 2048;                           // texels per side
   float shadowBias = 0.04f;                           // world units
-  Color ambientSky{0.62f, 0.64f, 0.70f, 1};           // ambient from above
-  Color ambientGround{0.40f, 0.37f, 0.34f, 1};        // ambient from below
+  Color ambientSky{0.56f, 0.58f, 0.64f, 1};           // ambient from above
+  Color ambientGround{0.38f, 0.35f, 0.32f, 1};        // ambient from below
   Vec3 particleGravity{0, -9.81f, 0};                 // what gravityModifier 1 means
 
   // --- registries ---

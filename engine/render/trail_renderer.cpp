@@ -17,7 +17,10 @@ void TrailRenderer::Clear() {
   head_ = transform().position();
 }
 
-int TrailRenderer::positionCount() const { return int(points_.size()) + (HasHead() && !points_.empty() ? 1 : 0); }
+int TrailRenderer::positionCount() const {
+  const bool head = HasHead() && !points_.empty() && points_.back().position != head_;
+  return int(points_.size()) + (head ? 1 : 0);
+}
 
 Vec3 TrailRenderer::GetPosition(int index) const {
   if (index < 0 || index >= positionCount()) return Vec3(0);

@@ -1,0 +1,120 @@
+#include "app/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <fmt/format.h>
+
+namespace trickshot {
+
+namespace {
+bool ToInt(const std::string& s, int& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+bool ToFloat(const std::string& s, float& out) {
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+}  // namespace
+
+std::string Usage() {
+  return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
+         "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
+         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles]\n";
+}
+
+bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+  o = {};
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size() || args[i + 1].starts_with("--")) {
+        error = fmt::format("{} needs a value", a);
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    auto number = [&](int& out, int min) {
+      std::string v;
+      if (!value(v)) return false;
+      if (!ToInt(v, out) || out < min) {
+        error = fmt::format("{} needs a whole number of at least {}, not '{}'", a, min, v);
+        return false;
+      }
+      return true;
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--gles") {
+      o.gles = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshot)) return false;
+    } else if (a == "--frames") {
+      int n = 0;
+      if (!number(n, 1)) return false;
+      o.frames = n;
+    } else if (a == "--level") {
+      int n = 0;
+      if (!number(n, 0)) return false;
+      o.level = n;
+    } else if (a == "--frame-rate") {
+      if (!number(o.frameRate, 1)) return false;
+    } else if (a == "--funnel") {
+      if (!value(o.funnel)) return false;
+    } else if (a == "--data-dir") {
+      if (!value(o.dataDir)) return false;
+    } else if (a == "--script") {
+      if (!value(o.script)) return false;
+    } else if (a == "--report") {
+      if (!value(o.report)) return false;
+    } else if (a == "--size") {
+      std::string v;
+      if (!value(v)) return false;
+      const size_t x = v.find('x');
+      if (x == std::string::npos || !ToInt(v.substr(0, x), o.width) || !ToInt(v.substr(x + 1), o.height) ||
+          o.width < 16 || o.height < 16) {
+        error = fmt::format("--size needs WIDTHxHEIGHT of at least 16x16, not '{}'", v);
+        return false;
+      }
+    } else if (a == "--safe-area") {
+      std::string v;
+      if (!value(v)) return false;
+      float f[4] = {};
+      size_t start = 0;
+      int n = 0;
+      for (; n < 4; ++n) {
+        const size_t comma = v.find(',', start);
+        const std::string part = v.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!ToFloat(part, f[n]) || f[n] < 0) break;
+        if (comma == std::string::npos) {
+          ++n;
+          break;
+        }
+        start = comma + 1;
+      }
+      if (n != 4 || std::count(v.begin(), v.end(), ',') != 3) {
+        error = fmt::format("--safe-area needs four insets in pixels, TOP,BOTTOM,LEFT,RIGHT, not '{}'", v);
+        return false;
+      }
+      o.safeTop = f[0];
+      o.safeBottom = f[1];
+      o.safeLeft = f[2];
+      o.safeRight = f[3];
+    } else {
+      error = fmt::format("unknown option '{}'", a);
+      return false;
+    }
+  }
+  if (o.headless && !o.screenshot.empty()) {
+    error = "--screenshot renders in a window and cannot be combined with --headless";
+    return false;
+  }
+  if (!o.screenshot.empty() && !o.frames) o.frames = 30;
+  return true;
+}
+
+}  // namespace trickshot

@@ -1,0 +1,32 @@
+// The trickshot executable's command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trickshot {
+
+struct AppOptions {
+  bool headless = false;          // --headless: no window, no GL, fixed frame time
+  std::string screenshot;         // --screenshot FILE: render and write a PNG, then exit
+  std::optional<int> frames;      // --frames N: stop after N frames
+  std::optional<int> level;       // --level N
+  std::string funnel;             // --funnel NAME
+  std::string dataDir;            // --data-dir DIR
+  std::string script;             // --script FILE
+  std::string report;             // --report FILE
+  int width = 540;                // --size WxH (window points, or headless pixels)
+  int height = 1170;
+  int frameRate = 60;             // --frame-rate N: the target frame rate
+  bool gles = false;              // --gles: ask for an OpenGL ES 3.0 context
+  float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;  // --safe-area T,B,L,R pixels
+  bool help = false;
+};
+
+// Parses argv; on a bad argument returns false with a one-line reason in `error`.
+bool ParseOptions(const std::vector<std::string>& args, AppOptions& out, std::string& error);
+// The usage text for --help and for errors.
+std::string Usage();
+
+}  // namespace trickshot

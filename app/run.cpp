@@ -1,0 +1,164 @@
+#include "app/run.h"
+
+#include "app/test_scene.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/platform/device.h"
+#include "engine/platform/paths.h"
+#include "engine/platform/platform_system.h"
+#include "engine/platform/window.h"
+#include "engine/render/gl/gl_backend.h"
+#include "engine/render/render_system.h"
+#include "engine/render/texture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace trickshot {
+
+using namespace engine;
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// The run report: what happened (identical for the same inputs in every mode) and how long the
+// frames took (a measurement, under "timing").
+bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform) {
+  nlohmann::json r;
+  r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
+  r["funnel"] = o.funnel.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.funnel);
+  // Filled in by the game once it exists.
+  r["result"] = nullptr;
+  r["stars"] = nullptr;
+  r["shotsFired"] = nullptr;
+  const Clock& clock = engine.clock();
+  r["frames"] = clock.frameCount;
+  r["physicsSteps"] = clock.physicsStepCount;
+  r["simulatedSeconds"] = clock.time;
+  nlohmann::json input;
+  if (ScriptedInputPlayer* s = platform.script()) {
+    const auto& c = s->counts();
+    input = {{"presses", c.presses}, {"moves", c.moves},  {"releases", c.releases}, {"backs", c.backs},
+             {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
+  }
+  r["input"] = input;
+  r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
+  const FrameTimer& t = platform.frameTimer();
+  r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
+                 {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
+                 {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate}};
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    Log::Error("Report '{}' cannot be written", file);
+    return false;
+  }
+  out << r.dump(2) << "\n";
+  return bool(out);
+}
+
+}  // namespace
+
+int Run(const AppOptions& o) {
+  if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
+  if (o.level) Log::Info("Level {} requested", *o.level);
+  if (!o.funnel.empty()) Log::Info("Funnel '{}' requested", o.funnel);
+
+  // A bad script stops the run before anything starts.
+  std::unique_ptr<ScriptedInputPlayer> script;
+  if (!o.script.empty()) {
+    InputScript parsed;
+    std::string error;
+    if (!LoadInputScript(o.script, parsed, error)) {
+      Log::Error("Scripted input: {}", error);
+      return 2;
+    }
+    script = std::make_unique<ScriptedInputPlayer>(std::move(parsed));
+  }
+
+  // The window (and its GL context) must outlive the engine, whose render system frees GL objects.
+  std::unique_ptr<Window> window;
+  Engine engine;
+  engine.targetFrameRate = o.frameRate;
+  std::unique_ptr<RenderBackend> backend;
+  if (o.headless) {
+    backend = std::make_unique<NullRenderBackend>();
+    Device::SetUrlOpener([](const std::string& url) {
+      Log::Info("OpenURL (headless, not opened): {}", url);
+      return true;
+    });
+  } else {
+    WindowOptions wo;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.gles = o.gles || wo.gles;
+    // Captures are paced by nothing: frames run as fast as they render.
+    wo.vsync = o.screenshot.empty();
+    window = Window::Create(wo);
+    if (!window) return 1;
+    backend = GlRenderBackend::Create(window->gles());
+    if (!backend) return 1;
+  }
+
+  auto& platform = engine.AddSystem<PlatformSystem>(engine, window.get());
+  platform.SetHeadlessScreenSize({float(o.width), float(o.height)});
+  auto& render = engine.AddSystem<RenderSystem>(std::move(backend));
+  const Vec2 screen = platform.screenSize();
+  render.SetTargetSize(int(screen.x), int(screen.y));
+  platform.onResize = [&render](const Vec2& s) { render.SetTargetSize(int(s.x), int(s.y)); };
+  Device::SetSafeAreaInsets({o.safeLeft, o.safeRight, o.safeTop, o.safeBottom});
+  const bool scripted = script != nullptr;
+  platform.SetScript(std::move(script));
+
+  engine.RegisterScene("TestScene", test_scene::Build);
+  if (!engine.LoadSceneNow("TestScene")) return 1;
+
+  // Headless, capture and scripted runs step a fixed frame time, so they replay exactly.
+  const bool fixedStep = o.headless || !o.screenshot.empty() || scripted;
+  const float fixedSeconds = 1.0f / float(o.frameRate);
+  int64_t frameLimit = o.frames ? *o.frames : (o.headless ? (scripted ? 1000000 : 60) : -1);
+
+  Log::Info("Running {} at {} frames per second{}", o.headless ? "headless" : (o.screenshot.empty() ? "windowed" : "capture"),
+            o.frameRate, fixedStep ? " (fixed frame time)" : "");
+  auto last = SteadyClock::now();
+  auto titleTime = last;
+  int exitCode = 0;
+  for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
+    const auto start = SteadyClock::now();
+    const float real = std::chrono::duration<float>(start - last).count();
+    last = start;
+    engine.RunFrame(fixedStep ? fixedSeconds : (frame == 1 ? fixedSeconds : real));
+    const bool captureNow = !o.screenshot.empty() && frame == frameLimit;
+    if (captureNow) {
+      int w = 0, h = 0;
+      std::vector<uint8_t> pixels;
+      if (!render.backend().ReadPixels(w, h, pixels) || !WritePng(o.screenshot, w, h, pixels)) {
+        exitCode = 1;
+      } else {
+        Log::Info("Screenshot of frame {} written to {} ({}x{})", frame, o.screenshot, w, h);
+      }
+    }
+    platform.frameTimer().AddFrame(std::chrono::duration<double>(SteadyClock::now() - start).count());
+    if (window) window->SwapBuffers();
+    if (engine.quitRequested()) break;
+    // A scripted headless run ends one frame after its script does.
+    if (o.headless && scripted && !o.frames && platform.script()->finished()) frameLimit = frame + 1;
+    if (window && o.screenshot.empty()) {
+      if (start - titleTime > std::chrono::seconds(1)) {
+        titleTime = start;
+        const FrameTimer& t = platform.frameTimer();
+        window->SetTitle(fmt::format("Trickshot  {:.0f} fps  {:.1f} ms", t.averageFps(), t.averageMs()));
+      }
+      // Pace to the target when vertical sync does not.
+      const auto next = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / o.frameRate));
+      if (SteadyClock::now() < next) std::this_thread::sleep_until(next);
+    }
+  }
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform)) exitCode = 1;
+  return exitCode;
+}
+
+}  // namespace trickshot
