@@ -119,7 +119,7 @@ int Run(const AppOptions& o) {
   // Headless, capture and scripted runs step a fixed frame time, so they replay exactly.
   const bool fixedStep = o.headless || !o.screenshot.empty() || scripted;
   const float fixedSeconds = 1.0f / float(o.frameRate);
-  int64_t frameLimit = o.frames ? *o.frames : (o.headless ? (scripted ? 1000000 : 60) : -1);
+  int64_t frameLimit = o.frames ? *o.frames : (o.headless && !scripted ? 60 : -1);
 
   Log::Info("Running {} at {} frames per second{}", o.headless ? "headless" : (o.screenshot.empty() ? "windowed" : "capture"),
             o.frameRate, fixedStep ? " (fixed frame time)" : "");
@@ -144,8 +144,8 @@ int Run(const AppOptions& o) {
     platform.frameTimer().AddFrame(std::chrono::duration<double>(SteadyClock::now() - start).count());
     if (window) window->SwapBuffers();
     if (engine.quitRequested()) break;
-    // A scripted headless run ends one frame after its script does.
-    if (o.headless && scripted && !o.frames && platform.script()->finished()) frameLimit = frame + 1;
+    // A scripted run without --frames ends one frame after its script does, in every mode.
+    if (scripted && !o.frames && frameLimit < 0 && platform.script()->finished()) frameLimit = frame + 1;
     if (window && o.screenshot.empty()) {
       if (start - titleTime > std::chrono::seconds(1)) {
         titleTime = start;

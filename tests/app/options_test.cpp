@@ -1,0 +1,63 @@
+// The command line of the trickshot executable.
+#include "app/options.h"
+
+#include <gtest/gtest.h>
+
+namespace trickshot {
+namespace {
+
+TEST(Options, EveryOptionIsParsed) {
+  AppOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--level", "3", "--funnel", "boss", "--data-dir", "/tmp/d", "--script", "s.txt",
+                            "--report", "r.json", "--size", "720x1560", "--frame-rate", "30", "--safe-area",
+                            "132,63,0,0", "--headless", "--frames", "90"},
+                           o, error))
+      << error;
+  EXPECT_EQ(o.level, 3);
+  EXPECT_EQ(o.funnel, "boss");
+  EXPECT_EQ(o.dataDir, "/tmp/d");
+  EXPECT_EQ(o.script, "s.txt");
+  EXPECT_EQ(o.report, "r.json");
+  EXPECT_EQ(o.width, 720);
+  EXPECT_EQ(o.height, 1560);
+  EXPECT_EQ(o.frameRate, 30);
+  EXPECT_FLOAT_EQ(o.safeTop, 132);
+  EXPECT_FLOAT_EQ(o.safeBottom, 63);
+  EXPECT_TRUE(o.headless);
+  EXPECT_EQ(o.frames, 90);
+}
+
+TEST(Options, ScreenshotDefaultsToThirtyFrames) {
+  AppOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--screenshot", "out.png"}, o, error));
+  EXPECT_EQ(o.frames, 30);
+  EXPECT_FALSE(o.level.has_value());
+}
+
+TEST(Options, BadArgumentsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option '--bogus'"},
+      {{"--level"}, "--level needs a value"},
+      {{"--level", "three"}, "--level needs a whole number of at least 0, not 'three'"},
+      {{"--frames", "0"}, "--frames needs a whole number of at least 1, not '0'"},
+      {{"--script", "--headless"}, "--script needs a value"},
+      {{"--size", "big"}, "--size needs WIDTHxHEIGHT of at least 16x16, not 'big'"},
+      {{"--safe-area", "1,2,3"}, "--safe-area needs four insets in pixels, TOP,BOTTOM,LEFT,RIGHT, not '1,2,3'"},
+      {{"--headless", "--screenshot", "a.png"}, "--screenshot renders in a window and cannot be combined with --headless"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    AppOptions o;
+    std::string error;
+    EXPECT_FALSE(ParseOptions(c.args, o, error));
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace trickshot
