@@ -69,7 +69,8 @@ std::unique_ptr<Window> Window::Create(const WindowOptions& options) {
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // SDL's video stays up until the process ends: shutting it down unloads the GL driver, and
+  // whatever the driver still holds could then no longer be told apart from our own leaks.
 }
 
 Vec2 Window::drawableSize() const {
