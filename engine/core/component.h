@@ -21,8 +21,10 @@ namespace engine {
 
 class SceneObject;
 class Transform;
-class Collider;   // engine/physics
-struct Collision;  // engine/physics
+class Collider;     // engine/physics
+struct Collision;   // engine/physics
+class Collider2D;   // engine/physics2d
+struct Collision2D;  // engine/physics2d
 
 // Declares a component's or asset's type name (the name used in data files).
 // (Local classes cannot use it: they may not have static data members.)
@@ -74,6 +76,12 @@ class Component : public Object {
   virtual void OnTriggerEnter(Collider&) {}
   virtual void OnTriggerStay(Collider&) {}
   virtual void OnTriggerExit(Collider&) {}
+  virtual void OnCollisionEnter2D(const Collision2D&) {}
+  virtual void OnCollisionStay2D(const Collision2D&) {}
+  virtual void OnCollisionExit2D(const Collision2D&) {}
+  virtual void OnTriggerEnter2D(Collider2D&) {}
+  virtual void OnTriggerStay2D(Collider2D&) {}
+  virtual void OnTriggerExit2D(Collider2D&) {}
   virtual void OnApplicationFocus(bool) {}
   virtual void OnApplicationPause(bool) {}
 

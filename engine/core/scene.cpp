@@ -21,6 +21,7 @@ Scene::~Scene() {
 SceneObject* Scene::CreateObject(std::string name, Transform* parent) {
   auto owned = std::make_unique<SceneObject>(*this, std::move(name));
   SceneObject* object = owned.get();
+  objectIndex_[object] = objects_.size();
   objects_.push_back(std::move(owned));
   if (parent) {
     object->transform_.parent_ = parent;
@@ -41,11 +42,13 @@ void Scene::AddRoot(Transform* t, int index) {
 void Scene::RemoveRoot(Transform* t) { roots_.erase(std::remove(roots_.begin(), roots_.end(), t), roots_.end()); }
 
 void Scene::RegisterComponent(Component* c) {
+  CompactOrder();  // a new component may reuse a freed one's address
   c->creationOrder_ = nextCreationOrder_++;
   order_.push_back(c);
 }
 
 std::vector<Component*> Scene::TakePendingStarts() {
+  CompactOrder();
   std::vector<Component*> out;
   out.swap(pendingStarts_);
   return out;
@@ -124,22 +127,27 @@ void Scene::DestroyObjectNow(SceneObject* object) {
     roots_.push_back(child);
   }
   object->transform_.children_.clear();
-  std::unordered_set<Component*> dead;
-  for (auto& c : object->components_) dead.insert(c.get());
-  if (!dead.empty()) {
-    order_.erase(std::remove_if(order_.begin(), order_.end(), [&](Component* c) { return dead.count(c) > 0; }),
-                 order_.end());
-    pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(),
-                                        [&](Component* c) { return dead.count(c) > 0; }),
-                         pendingStarts_.end());
-  }
-  auto it = std::find_if(objects_.begin(), objects_.end(), [&](auto& p) { return p.get() == object; });
-  if (it != objects_.end()) {
-    std::unique_ptr<SceneObject> doomed = std::move(*it);
-    *it = std::move(objects_.back());
+  for (auto& c : object->components_) freedComponents_.insert(c.get());
+  auto at = objectIndex_.find(object);
+  if (at != objectIndex_.end()) {
+    size_t index = at->second;
+    objectIndex_.erase(at);
+    std::unique_ptr<SceneObject> doomed = std::move(objects_[index]);
+    if (index + 1 != objects_.size()) {
+      objects_[index] = std::move(objects_.back());
+      objectIndex_[objects_[index].get()] = index;
+    }
     objects_.pop_back();
     doomed.reset();
   }
+}
+
+void Scene::CompactOrder() {
+  if (freedComponents_.empty()) return;
+  auto freed = [&](Component* c) { return freedComponents_.count(c) > 0; };
+  order_.erase(std::remove_if(order_.begin(), order_.end(), freed), order_.end());
+  pendingStarts_.erase(std::remove_if(pendingStarts_.begin(), pendingStarts_.end(), freed), pendingStarts_.end());
+  freedComponents_.clear();
 }
 
 void Scene::DestroyComponentNow(Component* component) {
@@ -156,8 +164,7 @@ void Scene::DestroyComponentNow(Component* component) {
       engine_->invokes().Cancel(b, {});
     }
   if (component->awoken_ && !dormant_) component->OnDestroy();
-  order_.erase(std::remove(order_.begin(), order_.end(), component), order_.end());
-  pendingStarts_.erase(std::remove(pendingStarts_.begin(), pendingStarts_.end(), component), pendingStarts_.end());
+  freedComponents_.insert(component);
   auto& list = owner->components_;
   auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == component; });
   if (it != list.end()) {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace engine {
@@ -63,7 +65,10 @@ class Scene {
 
   // --- for the frame loop ---
   // Components in creation order (destroyed ones are removed at the end of the frame).
-  const std::vector<Component*>& componentsInOrder() const { return order_; }
+  const std::vector<Component*>& componentsInOrder() {
+    CompactOrder();
+    return order_;
+  }
   // Components enabled since the last call that have not started yet.
   std::vector<Component*> TakePendingStarts();
   size_t objectCount() const { return objects_.size(); }
@@ -78,6 +83,8 @@ class Scene {
   void DestroyObjectNow(SceneObject* object);
   void DestroyComponentNow(Component* component);
   void MarkDestroyed(SceneObject& object);
+  // Drops freed components from the frame lists in one pass (destruction only records them).
+  void CompactOrder();
 
   Engine* engine_;
   std::string name_ = "Scene";
@@ -86,6 +93,8 @@ class Scene {
   std::vector<Component*> order_;
   std::vector<Component*> pendingStarts_;
   std::vector<Handle<Object>> pendingDestroy_;
+  std::unordered_set<const Component*> freedComponents_;
+  std::unordered_map<const SceneObject*, size_t> objectIndex_;  // position in objects_
   uint64_t nextCreationOrder_ = 1;
   bool tearingDown_ = false;
   bool dormant_ = false;
