@@ -1,5 +1,7 @@
 #include "engine/physics/physics_system.h"
 
+#include "engine/data/reflected_asset.h"
+
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
@@ -551,6 +553,7 @@ void RegisterPhysicsTypes() {
   RegisterComponentType<HingeJoint>();
   RegisterComponentType<CharacterJoint>();
   RegisterComponentType<SpringJoint>();
+  RegisterReflectedAssetLoader<PhysicsMaterial>();  // "PhysicsMaterial/<name>" files
 }
 
 }  // namespace engine

@@ -210,3 +210,30 @@ bool Material::IsKeywordEnabled(std::string_view k) const {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void Material::Reflect(FieldVisitor& v) {
+  std::string shaderName(shader_->name);
+  Color color = color_;
+  Color emission = emission_;
+  int queue = renderQueue_;
+  float dissolve = dissolve_;
+  std::vector<std::string> keywordList = keywords_;
+  v.Field("name", name);
+  v.Field("shader", shaderName);
+  v.Field("color", color);
+  v.Field("emissionColor", emission);
+  v.Field("dissolveTime", dissolve);
+  v.Field("renderQueue", queue);
+  v.Field("keywords", keywordList);
+  if (!v.IsLoading()) return;
+  SetShader(shaderName);
+  SetColor("_Color", color);
+  SetColor("_EmissionColor", emission);
+  SetFloat("_DissolveTime", dissolve);
+  SetRenderQueue(queue);
+  for (const std::string& k : keywordList) EnableKeyword(k);
+}
+
+}  // namespace engine

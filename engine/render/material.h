@@ -17,6 +17,8 @@
 // ForceField), "_Stencil" (the stencil reference, float or int, used by stencilMode).
 #pragma once
 
+#include "engine/core/reflect.h"
+
 #include "engine/core/asset.h"
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
@@ -78,6 +80,9 @@ class Material : public Asset {
   static MaterialPtr Create(std::string_view shader, const Color& color = Color::White());
   // A copy with the same shader, properties, keywords, queue and stencil.
   MaterialPtr Clone() const;
+
+  // The fields a material file holds: shader, colours, queue and keywords (textures are set in code).
+  void Reflect(FieldVisitor& v) override;
 
   std::string name;
 

@@ -1,0 +1,23 @@
+#include "src/game/game_types.h"
+
+#include "engine/data/data_asset.h"
+#include "engine/data/reflected_asset.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/material.h"
+#include "src/game/color_styles.h"
+#include "src/game/game_settings.h"
+#include "src/game/layer_manager.h"
+
+namespace trickshot {
+
+void RegisterGameTypes() {
+  engine::RegisterPhysicsTypes();
+  engine::RegisterReflectedAssetLoader<engine::Material>();  // "Materials/..." files
+  engine::RegisterDataAssetType<GameSettings>();
+  engine::RegisterDataAssetType<PhysicsLayers>();
+  engine::RegisterDataAssetType<LayerManager>();
+  engine::RegisterDataAssetType<ColorStyles>();
+  engine::RegisterDataAssetType<CurveManager>();
+}
+
+}  // namespace trickshot
