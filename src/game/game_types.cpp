@@ -7,6 +7,9 @@
 #include "src/game/color_styles.h"
 #include "src/game/game_settings.h"
 #include "src/game/layer_manager.h"
+#include "src/game/level.h"
+#include "src/game/level_assets.h"
+#include "src/objects/base_object.h"
 
 namespace trickshot {
 
@@ -18,6 +21,10 @@ void RegisterGameTypes() {
   engine::RegisterDataAssetType<LayerManager>();
   engine::RegisterDataAssetType<ColorStyles>();
   engine::RegisterDataAssetType<CurveManager>();
+  engine::RegisterDataAssetType<LevelFunnelDataAsset>();
+  engine::RegisterDataAssetType<LevelAssets>();
+  engine::RegisterComponentType<Level>();
+  engine::RegisterComponentType<BaseObject>();
 }
 
 }  // namespace trickshot

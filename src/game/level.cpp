@@ -1,0 +1,88 @@
+#include "src/game/level.h"
+
+#include "engine/core/scene_object.h"
+#include "src/game/player_data.h"
+#include "src/objects/base_object.h"
+
+#include <algorithm>
+
+namespace trickshot {
+
+void Level::Reflect(engine::FieldVisitor& v) {
+  CustomSaveLoadBehaviour::Reflect(v);
+  v.Field("isBossLevel", isBossLevel);
+  v.Field("amountOfBullets", amountOfBullets);
+  v.Field("amountOfBullets3Stars", amountOfBullets3Stars);
+  v.Field("themeName", themeName);
+  v.Field("cameraDistance", cameraDistance);
+  v.Field("levelBulletTypes", levelBulletTypes);
+}
+
+void Level::Awake() {
+  bulletTypes.clear();
+  currentAmountOfBullets = amountOfBullets;
+}
+
+void Level::OnEnable() {
+  if (ColorStyles* styles = ColorStyles::Instance()) currentTheme = styles->GetTheme(PlayerData::SelectedLevelIdx());
+}
+
+void Level::CheckBullets() {
+  totalBulletCount = 0;
+  if (!levelBulletTypes.empty()) {
+    bulletTypes.clear();
+    for (const LevelBulletType& group : levelBulletTypes)
+      for (int i = 0; i < group.amountOfBullets; ++i) bulletTypes.push_back(group.bulletType);
+  } else {
+    AddBullets();
+  }
+  totalBulletCount = int(bulletTypes.size());
+}
+
+void Level::AddBullets() {
+  bulletTypes.assign(size_t(std::max(0, amountOfBullets)), isBossLevel ? BulletType::Shell : BulletType::Bullet);
+}
+
+bool Level::HasBulletType(BulletType aBulletType) const {
+  if (std::find(bulletTypes.begin(), bulletTypes.end(), aBulletType) != bulletTypes.end()) return true;
+  return std::any_of(levelBulletTypes.begin(), levelBulletTypes.end(),
+                     [&](const LevelBulletType& g) { return g.bulletType == aBulletType; });
+}
+
+void Level::UpdatePreview() {
+  std::vector<BaseObject*> props = sceneObject().GetComponentsInChildren<BaseObject>(true);
+  for (BaseObject* p : props)
+    if (p->objectType != BaseObject::ObjectType::Button) p->OnValueChanged();
+  for (BaseObject* p : props)
+    if (p->objectType == BaseObject::ObjectType::Button) p->OnValueChanged();
+}
+
+void Level::Load() {
+  UpdatePreview();
+  CheckBullets();
+  currentAmountOfBullets = totalBulletCount;
+}
+
+void Level::OnValueChanged() {
+  ValidateSaveName();
+  currentAmountOfBullets = amountOfBullets;
+}
+
+const ColorStyleData* Level::CurrentTheme() {
+  if (!currentTheme)
+    if (ColorStyles* styles = ColorStyles::Instance()) currentTheme = styles->GetTheme(PlayerData::SelectedLevelIdx());
+  return currentTheme;
+}
+
+engine::Transform* Level::BlocksTransform() {
+  if (!blocksTransform)
+    if (engine::Transform* t = transform().Find("Blocks")) blocksTransform = &t->sceneObject();
+  return blocksTransform ? &blocksTransform->transform() : nullptr;
+}
+
+float Level::CameraDistance() {
+  if (cameraDistance <= 0) cameraDistance = kDefaultCameraDistance;
+  return cameraDistance;
+}
+
+}  // namespace trickshot
