@@ -1,6 +1,7 @@
 #include "engine/physics2d/physics2d_world.h"
 
 #include "engine/core/log.h"
+#include "engine/physics2d/polygon2d.h"
 
 #include <box2d/box2d.h>
 
@@ -33,7 +34,7 @@ struct Collider2DRec {
   bool enabled = true;
   uint32_t body = 0;
   Collider2DDesc desc;
-  b2Fixture* fixture = nullptr;
+  std::vector<b2Fixture*> fixtures;  // one per convex piece; none while disabled or shapeless
 };
 
 struct Body2DRec {
@@ -45,6 +46,7 @@ struct Body2DRec {
   std::optional<Vec2> movePosition;
   std::optional<float> moveAngle;  // radians
   bool moved = false;              // a kinematic move ran in this step
+  Vec2 velocityBefore{0.0f};       // for the relative velocity of this step's contacts
 };
 
 struct PairKey {
@@ -58,6 +60,7 @@ struct Touch2D {
   Body2DId bodyA, bodyB;
   std::vector<Contact2DPoint> points;
   Vec2 impulse{0.0f};
+  Vec2 relativeVelocity{0.0f};
 };
 
 }  // namespace
@@ -111,23 +114,56 @@ struct Physics2DWorld::Impl : b2ContactFilter, b2ContactListener {
     return c && c->alive && c->generation == id.generation ? c : nullptr;
   }
   Body2DId BodyIdOf(uint32_t index) const { return {index, bodies[index]->generation}; }
+  // Whether queries see the collider.
+  bool Queryable(const Collider2DRec& c, uint32_t mask, QueryTriggers triggers) const {
+    return c.alive && !c.fixtures.empty() && bodies[c.body]->body->IsEnabled() &&
+           !(c.desc.isTrigger && triggers == QueryTriggers::Ignore) && ((mask >> c.desc.layer) & 1u);
+  }
 
-  bool MakeFixture(uint32_t index) {
+  // The mass is set by hand or follows the fixtures; Box2D resets it on every fixture change.
+  static void ApplyMass(Body2DRec& b) {
+    if (!b.desc.mass || b.desc.kind != BodyKind::Dynamic) return;
+    b2MassData auto_;
+    b.body->ResetMassData();
+    b.body->GetMassData(&auto_);
+    b2MassData m = auto_;
+    m.mass = *b.desc.mass;
+    m.I = auto_.mass > 0.0f ? auto_.I * (*b.desc.mass / auto_.mass) : 0.0f;
+    b.body->SetMassData(&m);
+  }
+
+  // The convex pieces of a collider in its body's frame; false (with an error) when none.
+  static bool BuildPieces(const Collider2DDesc& d, std::vector<std::vector<Vec2>>& pieces) {
+    pieces.clear();
+    for (size_t i = 0; i < d.paths.size(); ++i) {
+      std::vector<std::vector<Vec2>> part;
+      std::string error;
+      if (!DecomposeOutline(d.paths[i], part, error)) {
+        Log::Error("physics2d: polygon path {} refused: {}", i, error);
+        return false;
+      }
+      pieces.insert(pieces.end(), part.begin(), part.end());
+    }
+    if (pieces.empty()) Log::Error("physics2d: polygon has no paths");
+    return !pieces.empty();
+  }
+
+  bool MakeFixtures(uint32_t index) {
     Collider2DRec& c = *colliders[index];
     Body2DRec& b = *bodies[c.body];
     const Collider2DDesc& d = c.desc;
-    b2PolygonShape polygon;
+    std::vector<b2PolygonShape> polygons;
     b2CircleShape circle;
-    b2Shape* shape = nullptr;
     switch (d.kind) {
-      case Shape2DKind::Box:
-        if (!(d.size.x > 0.001f && d.size.y > 0.001f) || !Finite(d.size) || !Finite(d.offset)) {
+      case Shape2DKind::Box: {
+        if (!(d.size.x > 0.001f && d.size.y > 0.001f) || !Finite(d.size) || !Finite(d.offset) ||
+            !std::isfinite(d.angle)) {
           Log::Error("physics2d: box size ({}, {}) must be above 1 mm", d.size.x, d.size.y);
           return false;
         }
-        polygon.SetAsBox(0.5f * d.size.x, 0.5f * d.size.y, ToB2(d.offset), 0.0f);
-        shape = &polygon;
+        polygons.emplace_back().SetAsBox(0.5f * d.size.x, 0.5f * d.size.y, ToB2(d.offset), d.angle * math::kDeg2Rad);
         break;
+      }
       case Shape2DKind::Circle:
         if (!(d.radius > 0.0005f) || !std::isfinite(d.radius) || !Finite(d.offset)) {
           Log::Error("physics2d: circle radius {} must be above 0.5 mm", d.radius);
@@ -135,52 +171,42 @@ struct Physics2DWorld::Impl : b2ContactFilter, b2ContactListener {
         }
         circle.m_radius = d.radius;
         circle.m_p = ToB2(d.offset);
-        shape = &circle;
         break;
       case Shape2DKind::Polygon: {
-        if (d.points.size() < 3 || d.points.size() > size_t(b2_maxPolygonVertices)) {
-          Log::Error("physics2d: polygon needs 3..{} points, got {}", b2_maxPolygonVertices, d.points.size());
-          return false;
+        std::vector<std::vector<Vec2>> pieces;
+        if (!BuildPieces(d, pieces)) return false;
+        for (const auto& piece : pieces) {
+          std::vector<b2Vec2> pts;
+          for (const Vec2& p : piece) pts.push_back(ToB2(p));
+          polygons.emplace_back().Set(pts.data(), int32(pts.size()));
         }
-        std::vector<b2Vec2> pts;
-        for (const Vec2& p : d.points) {
-          if (!Finite(p)) {
-            Log::Error("physics2d: polygon point is not finite");
-            return false;
-          }
-          pts.push_back(ToB2(p));
-        }
-        // Box2D needs a hull of positive area; check before it asserts.
-        float area2 = 0;
-        for (size_t i = 0; i < pts.size(); ++i) {
-          const b2Vec2& p = pts[i];
-          const b2Vec2& q = pts[(i + 1) % pts.size()];
-          area2 += p.x * q.y - q.x * p.y;
-        }
-        if (std::fabs(area2) < 1e-6f) {
-          Log::Error("physics2d: polygon has no area");
-          return false;
-        }
-        polygon.Set(pts.data(), int32(pts.size()));
-        shape = &polygon;
         break;
       }
     }
     b2FixtureDef fd;
-    fd.shape = shape;
     fd.density = std::max(0.0f, d.density);
     fd.friction = std::max(0.0f, d.friction);
     fd.restitution = std::clamp(d.bounciness, 0.0f, 1.0f);
     fd.isSensor = d.isTrigger;
     fd.userData.pointer = uintptr_t(index) + 1;
-    c.fixture = b.body->CreateFixture(&fd);
+    if (d.kind == Shape2DKind::Circle) {
+      fd.shape = &circle;
+      c.fixtures.push_back(b.body->CreateFixture(&fd));
+    }
+    for (const b2PolygonShape& polygon : polygons) {
+      fd.shape = &polygon;
+      c.fixtures.push_back(b.body->CreateFixture(&fd));
+    }
+    ApplyMass(b);
     return true;
   }
 
-  void DropFixture(Collider2DRec& c) {
-    if (!c.fixture) return;
-    bodies[c.body]->body->DestroyFixture(c.fixture);
-    c.fixture = nullptr;
+  void DropFixtures(Collider2DRec& c) {
+    if (c.fixtures.empty()) return;
+    Body2DRec& b = *bodies[c.body];
+    for (b2Fixture* f : c.fixtures) b.body->DestroyFixture(f);
+    c.fixtures.clear();
+    ApplyMass(b);
   }
 
   void Forget(uint32_t colliderIndex) {
@@ -197,6 +223,7 @@ struct Physics2DWorld::Impl : b2ContactFilter, b2ContactListener {
     t.key.gb = colliders[ib]->generation;
     t.bodyA = BodyIdOf(colliders[ia]->body);
     t.bodyB = BodyIdOf(colliders[ib]->body);
+    t.relativeVelocity = bodies[t.bodyB.index]->velocityBefore - bodies[t.bodyA.index]->velocityBefore;
     return t;
   }
 
@@ -222,9 +249,11 @@ struct Physics2DWorld::Impl : b2ContactFilter, b2ContactListener {
     std::vector<Touch2D> current;
     for (size_t i = 0; i < colliders.size(); ++i) {
       Collider2DRec& c = *colliders[i];
-      if (!c.alive || !c.fixture || !c.desc.isTrigger) continue;
-      OverlapQuery q(*this, c.fixture, current);
-      world.QueryAABB(&q, c.fixture->GetAABB(0));
+      if (!c.alive || !c.desc.isTrigger || !bodies[c.body]->body->IsEnabled()) continue;
+      for (b2Fixture* f : c.fixtures) {
+        OverlapQuery q(*this, f, current);
+        world.QueryAABB(&q, f->GetAABB(0));
+      }
     }
     for (b2Contact* contact = world.GetContactList(); contact; contact = contact->GetNext()) {
       if (!contact->IsTouching() || !contact->IsEnabled()) continue;
@@ -249,10 +278,18 @@ struct Physics2DWorld::Impl : b2ContactFilter, b2ContactListener {
       }
       current.push_back(std::move(t));
     }
-    std::sort(current.begin(), current.end(), [](const Touch2D& x, const Touch2D& y) { return x.key < y.key; });
-    current.erase(std::unique(current.begin(), current.end(),
-                              [](const Touch2D& x, const Touch2D& y) { return x.key == y.key; }),
-                  current.end());
+    // Colliders of several pieces touch through several fixture pairs: one touch per collider pair.
+    std::stable_sort(current.begin(), current.end(), [](const Touch2D& x, const Touch2D& y) { return x.key < y.key; });
+    std::vector<Touch2D> merged;
+    for (Touch2D& t : current) {
+      if (!merged.empty() && merged.back().key == t.key) {
+        merged.back().points.insert(merged.back().points.end(), t.points.begin(), t.points.end());
+        merged.back().impulse += t.impulse;
+      } else {
+        merged.push_back(std::move(t));
+      }
+    }
+    current.swap(merged);
     events.clear();
     points.clear();
     auto emit = [&](const Touch2D& t, ContactPhase phase, bool withPoints) {
@@ -264,6 +301,7 @@ struct Physics2DWorld::Impl : b2ContactFilter, b2ContactListener {
       e.bodyA = t.bodyA;
       e.bodyB = t.bodyB;
       e.firstPoint = uint32_t(points.size());
+      e.relativeVelocity = t.relativeVelocity;
       if (withPoints) {
         points.insert(points.end(), t.points.begin(), t.points.end());
         e.impulse = t.impulse;
@@ -289,7 +327,8 @@ Physics2DWorld::~Physics2DWorld() = default;
 LayerTable& Physics2DWorld::layers() { return impl_->layers; }
 void Physics2DWorld::ApplyLayerMatrix() {
   for (auto& c : impl_->colliders)
-    if (c && c->alive && c->fixture) c->fixture->Refilter();
+    if (c && c->alive)
+      for (b2Fixture* f : c->fixtures) f->Refilter();
 }
 Vec2 Physics2DWorld::gravity() const { return ToVec(impl_->world.GetGravity()); }
 void Physics2DWorld::SetGravity(const Vec2& g) {
@@ -323,6 +362,8 @@ void Physics2DWorld::Step() {
       b.moveAngle.reset();
     }
   }
+  for (auto& bp : w.bodies)
+    if (bp && bp->alive) bp->velocityBefore = ToVec(bp->body->GetLinearVelocity());
   w.impulses.clear();
   w.world.Step(dt, w.settings.velocityIterations, w.settings.positionIterations);
   for (auto& bp : w.bodies) {
@@ -374,6 +415,10 @@ Body2DId Physics2DWorld::CreateBody(const Body2DDesc& descIn) {
   def.angularDamping = std::max(0.0f, desc.angularDrag);
   def.fixedRotation = desc.fixedRotation;
   def.bullet = desc.continuous;
+  if (b.desc.mass && !(*b.desc.mass > 0.0f && std::isfinite(*b.desc.mass))) {
+    Log::Warning("physics2d: mass {} is not positive; using area x density", *b.desc.mass);
+    b.desc.mass.reset();
+  }
   b.body = w.world.CreateBody(&def);
   return {index, generation};
 }
@@ -385,7 +430,7 @@ void Physics2DWorld::DestroyBody(Body2DId id) {
   for (uint32_t ci : b->colliders) {
     w.Forget(ci);
     w.colliders[ci]->alive = false;
-    w.colliders[ci]->fixture = nullptr;
+    w.colliders[ci]->fixtures.clear();
     w.freeColliders.push_back(ci);
   }
   b->colliders.clear();
@@ -410,6 +455,7 @@ void Physics2DWorld::SetKind(Body2DId id, BodyKind kind) {
   }
   b->desc.kind = kind;
   b->body->SetType(ToB2(kind));
+  Impl::ApplyMass(*b);
   b->body->SetAwake(true);
 }
 
@@ -420,7 +466,7 @@ void Physics2DWorld::SetLayer(Body2DId id, int layer) {
   for (uint32_t ci : b->colliders) {
     Collider2DRec& c = *impl_->colliders[ci];
     c.desc.layer = layer;
-    if (c.fixture) c.fixture->Refilter();
+    for (b2Fixture* f : c.fixtures) f->Refilter();
   }
 }
 
@@ -454,7 +500,7 @@ Vec2 Physics2DWorld::Velocity(Body2DId id) const {
 }
 void Physics2DWorld::SetVelocity(Body2DId id, const Vec2& v) {
   Body2DRec* b = impl_->Warned(id, "SetVelocity");
-  if (b && Finite(v) && b->desc.kind == BodyKind::Dynamic) b->body->SetLinearVelocity(ToB2(v));
+  if (b && Finite(v) && b->desc.kind != BodyKind::Static) b->body->SetLinearVelocity(ToB2(v));
 }
 float Physics2DWorld::AngularVelocity(Body2DId id) const {
   Body2DRec* b = impl_->Body(id);
@@ -462,7 +508,8 @@ float Physics2DWorld::AngularVelocity(Body2DId id) const {
 }
 void Physics2DWorld::SetAngularVelocity(Body2DId id, float degreesPerSecond) {
   Body2DRec* b = impl_->Warned(id, "SetAngularVelocity");
-  if (b && std::isfinite(degreesPerSecond) && b->desc.kind == BodyKind::Dynamic)
+  // Box2D keeps a set angular velocity on a body with fixed rotation; ours does not turn.
+  if (b && std::isfinite(degreesPerSecond) && b->desc.kind != BodyKind::Static && !b->desc.fixedRotation)
     b->body->SetAngularVelocity(degreesPerSecond * math::kDeg2Rad);
 }
 void Physics2DWorld::SetGravityScale(Body2DId id, float scale) {
@@ -476,6 +523,49 @@ float Physics2DWorld::Mass(Body2DId id) const {
   Body2DRec* b = impl_->Body(id);
   return b ? b->body->GetMass() : 0.0f;
 }
+void Physics2DWorld::SetMass(Body2DId id, std::optional<float> kg) {
+  Body2DRec* b = impl_->Warned(id, "SetMass");
+  if (!b) return;
+  if (kg && !(*kg > 0.0f && std::isfinite(*kg))) {
+    Log::Warning("physics2d: mass {} is not positive; unchanged", *kg);
+    return;
+  }
+  b->desc.mass = kg;
+  b->body->ResetMassData();
+  Impl::ApplyMass(*b);
+}
+void Physics2DWorld::SetDrag(Body2DId id, float perSecond) {
+  Body2DRec* b = impl_->Warned(id, "SetDrag");
+  if (!b || !std::isfinite(perSecond)) return;
+  b->desc.drag = std::max(0.0f, perSecond);
+  b->body->SetLinearDamping(b->desc.drag);
+}
+void Physics2DWorld::SetAngularDrag(Body2DId id, float perSecond) {
+  Body2DRec* b = impl_->Warned(id, "SetAngularDrag");
+  if (!b || !std::isfinite(perSecond)) return;
+  b->desc.angularDrag = std::max(0.0f, perSecond);
+  b->body->SetAngularDamping(b->desc.angularDrag);
+}
+void Physics2DWorld::SetFixedRotation(Body2DId id, bool fixed) {
+  Body2DRec* b = impl_->Warned(id, "SetFixedRotation");
+  if (!b || b->desc.fixedRotation == fixed) return;
+  b->desc.fixedRotation = fixed;
+  b->body->SetFixedRotation(fixed);  // resets the mass data
+  Impl::ApplyMass(*b);
+}
+void Physics2DWorld::SetContinuous(Body2DId id, bool continuous) {
+  Body2DRec* b = impl_->Warned(id, "SetContinuous");
+  if (!b) return;
+  b->desc.continuous = continuous;
+  b->body->SetBullet(continuous);
+}
+void Physics2DWorld::SetBodyEnabled(Body2DId id, bool enabled) {
+  Body2DRec* b = impl_->Warned(id, "SetBodyEnabled");
+  if (!b || b->body->IsEnabled() == enabled) return;
+  if (!enabled)
+    for (uint32_t ci : b->colliders) impl_->Forget(ci);
+  b->body->SetEnabled(enabled);
+}
 void Physics2DWorld::AddForce(Body2DId id, const Vec2& force, ForceMode mode) {
   Body2DRec* b = impl_->Warned(id, "AddForce");
   if (!b || !Finite(force) || b->desc.kind != BodyKind::Dynamic) return;
@@ -487,12 +577,26 @@ void Physics2DWorld::AddForce(Body2DId id, const Vec2& force, ForceMode mode) {
     case ForceMode::VelocityChange: b->body->ApplyLinearImpulseToCenter(m * ToB2(force), true); break;
   }
 }
+void Physics2DWorld::AddTorque(Body2DId id, float torque, ForceMode mode) {
+  Body2DRec* b = impl_->Warned(id, "AddTorque");
+  if (!b || !std::isfinite(torque) || b->desc.kind != BodyKind::Dynamic) return;
+  const float inertia = b->body->GetInertia();
+  switch (mode) {
+    case ForceMode::Force: b->body->ApplyTorque(torque, true); break;
+    case ForceMode::Acceleration: b->body->ApplyTorque(inertia * torque * math::kDeg2Rad, true); break;
+    case ForceMode::Impulse: b->body->ApplyAngularImpulse(torque, true); break;
+    case ForceMode::VelocityChange: b->body->ApplyAngularImpulse(inertia * torque * math::kDeg2Rad, true); break;
+  }
+}
 bool Physics2DWorld::IsSleeping(Body2DId id) const {
   Body2DRec* b = impl_->Body(id);
-  return !b || !b->body->IsAwake();
+  return !b || !b->body->IsEnabled() || !b->body->IsAwake();
 }
 void Physics2DWorld::WakeUp(Body2DId id) {
   if (Body2DRec* b = impl_->Warned(id, "WakeUp")) b->body->SetAwake(true);
+}
+void Physics2DWorld::Sleep(Body2DId id) {
+  if (Body2DRec* b = impl_->Warned(id, "Sleep")) b->body->SetAwake(false);
 }
 
 Collider2DId Physics2DWorld::AddCollider(Body2DId bodyId, const Collider2DDesc& desc) {
@@ -514,7 +618,7 @@ Collider2DId Physics2DWorld::AddCollider(Body2DId bodyId, const Collider2DDesc& 
   c.body = bodyId.index;
   c.desc = desc;
   if (c.desc.layer < 0 || c.desc.layer > 31) c.desc.layer = b->desc.layer;
-  if (!w.MakeFixture(index)) {
+  if (!w.MakeFixtures(index)) {
     w.freeColliders.push_back(index);
     return {};
   }
@@ -528,7 +632,7 @@ void Physics2DWorld::RemoveCollider(Collider2DId id) {
   Collider2DRec* c = w.Collider(id);
   if (!c) return;
   w.Forget(id.index);
-  w.DropFixture(*c);
+  w.DropFixtures(*c);
   std::erase(w.bodies[c->body]->colliders, id.index);
   c->alive = false;
   w.freeColliders.push_back(id.index);
@@ -544,29 +648,146 @@ void Physics2DWorld::SetColliderEnabled(Collider2DId id, bool enabled) {
   if (!c || c->enabled == enabled) return;
   c->enabled = enabled;
   if (enabled)
-    impl_->MakeFixture(id.index);
+    impl_->MakeFixtures(id.index);
   else
-    impl_->DropFixture(*c);
+    impl_->DropFixtures(*c);
 }
 void Physics2DWorld::SetColliderTrigger(Collider2DId id, bool isTrigger) {
   Collider2DRec* c = impl_->Collider(id);
   if (!c || c->desc.isTrigger == isTrigger) return;
   c->desc.isTrigger = isTrigger;
-  if (c->fixture) {
-    c->fixture->SetSensor(isTrigger);
-    c->fixture->Refilter();
+  for (b2Fixture* f : c->fixtures) {
+    f->SetSensor(isTrigger);
+    f->Refilter();
   }
+}
+
+void Physics2DWorld::SetColliderLayer(Collider2DId id, int layer) {
+  Collider2DRec* c = impl_->Collider(id);
+  if (!c || layer < 0 || layer > 31 || c->desc.layer == layer) return;
+  c->desc.layer = layer;
+  for (b2Fixture* f : c->fixtures) f->Refilter();
+}
+
+bool Physics2DWorld::SetColliderShape(Collider2DId id, const Collider2DDesc& desc) {
+  Impl& w = *impl_;
+  Collider2DRec* c = w.Collider(id);
+  if (!c) {
+    Log::Warning("physics2d: SetColliderShape on a collider that does not exist");
+    return false;
+  }
+  w.DropFixtures(*c);
+  void* user = c->desc.user;
+  c->desc = desc;
+  c->desc.user = user;
+  if (c->desc.layer < 0 || c->desc.layer > 31) c->desc.layer = w.bodies[c->body]->desc.layer;
+  if (!c->enabled) return true;
+  const bool made = w.MakeFixtures(id.index);
+  w.bodies[c->body]->body->SetAwake(true);
+  return made;
+}
+
+bool Physics2DWorld::ColliderContains(Collider2DId id, const Vec2& point) const {
+  Collider2DRec* c = impl_->Collider(id);
+  if (!c || !Finite(point) || !impl_->bodies[c->body]->body->IsEnabled()) return false;
+  for (b2Fixture* f : c->fixtures)
+    if (f->TestPoint(ToB2(point))) return true;
+  return false;
+}
+
+Body2DId Physics2DWorld::BodyOf(Collider2DId id) const {
+  Collider2DRec* c = impl_->Collider(id);
+  return c ? impl_->BodyIdOf(c->body) : Body2DId{};
 }
 
 Collider2DId Physics2DWorld::OverlapPoint(const Vec2& point, uint32_t layerMask, QueryTriggers triggers) const {
   const Impl& w = *impl_;
   for (size_t i = 0; i < w.colliders.size(); ++i) {
     const Collider2DRec& c = *w.colliders[i];
-    if (!c.alive || !c.fixture || (c.desc.isTrigger && triggers == QueryTriggers::Ignore)) continue;
-    if (!((layerMask >> c.desc.layer) & 1u)) continue;
-    if (c.fixture->TestPoint(ToB2(point))) return {uint32_t(i), c.generation};
+    if (!w.Queryable(c, layerMask, triggers)) continue;
+    for (b2Fixture* f : c.fixtures)
+      if (f->TestPoint(ToB2(point))) return {uint32_t(i), c.generation};
   }
   return {};
+}
+
+std::vector<Collider2DId> Physics2DWorld::OverlapCircle(const Vec2& center, float radius, uint32_t layerMask,
+                                                        QueryTriggers triggers) const {
+  const Impl& w = *impl_;
+  std::vector<Collider2DId> out;
+  if (!Finite(center) || !(radius >= 0.0f) || !std::isfinite(radius)) {
+    Log::Error("physics2d: OverlapCircle needs a finite centre and a radius >= 0");
+    return out;
+  }
+  b2CircleShape circle;
+  circle.m_radius = std::max(radius, 1e-6f);
+  circle.m_p.SetZero();
+  b2Transform at;
+  at.Set(ToB2(center), 0.0f);
+  struct Query : b2QueryCallback {
+    const Impl& w;
+    const b2CircleShape& circle;
+    const b2Transform& at;
+    uint32_t mask;
+    QueryTriggers triggers;
+    std::vector<uint32_t> found;
+    Query(const Impl& world, const b2CircleShape& c, const b2Transform& t, uint32_t m, QueryTriggers q)
+        : w(world), circle(c), at(t), mask(m), triggers(q) {}
+    bool ReportFixture(b2Fixture* f) override {
+      const uint32_t index = Impl::IndexOf(f);
+      if (w.Queryable(*w.colliders[index], mask, triggers) &&
+          b2TestOverlap(&circle, 0, f->GetShape(), 0, at, f->GetBody()->GetTransform()))
+        found.push_back(index);
+      return true;
+    }
+  } query(w, circle, at, layerMask, triggers);
+  b2AABB box;
+  box.lowerBound = ToB2(center - Vec2(circle.m_radius));
+  box.upperBound = ToB2(center + Vec2(circle.m_radius));
+  w.world.QueryAABB(&query, box);
+  std::sort(query.found.begin(), query.found.end());
+  query.found.erase(std::unique(query.found.begin(), query.found.end()), query.found.end());
+  for (uint32_t i : query.found) out.push_back({i, w.colliders[i]->generation});
+  return out;
+}
+
+std::optional<Raycast2DHit> Physics2DWorld::Raycast(const Vec2& origin, const Vec2& direction, float maxDistance,
+                                                    uint32_t layerMask, QueryTriggers triggers) const {
+  const Impl& w = *impl_;
+  const float length = glm::length(direction);
+  if (!Finite(origin) || !std::isfinite(length) || !(length > 1e-12f) || std::isnan(maxDistance)) {
+    Log::Error("physics2d: Raycast needs a finite origin and a non-zero direction");
+    return std::nullopt;
+  }
+  const float distance = std::clamp(maxDistance, 0.0f, 1e6f);
+  if (distance <= 0.0f) return std::nullopt;
+  const Vec2 dir = direction / length;
+  struct Ray : b2RayCastCallback {
+    const Impl& w;
+    uint32_t mask;
+    QueryTriggers triggers;
+    std::optional<Raycast2DHit> best;
+    Ray(const Impl& world, uint32_t m, QueryTriggers q) : w(world), mask(m), triggers(q) {}
+    float ReportFixture(b2Fixture* f, const b2Vec2& point, const b2Vec2& normal, float fraction) override {
+      const uint32_t index = Impl::IndexOf(f);
+      const Collider2DRec& c = *w.colliders[index];
+      if (!w.Queryable(c, mask, triggers)) return -1.0f;  // ignore this fixture and go on
+      // Equal fractions: the lower collider slot wins, whatever order the tree reports in.
+      if (best && (fraction > best->fraction || (fraction == best->fraction && index > best->collider.index)))
+        return best->fraction;
+      Raycast2DHit hit;
+      hit.point = ToVec(point);
+      hit.normal = ToVec(normal);
+      hit.fraction = fraction;
+      hit.collider = {index, c.generation};
+      hit.body = w.BodyIdOf(c.body);
+      best = hit;
+      return fraction;
+    }
+  } ray(w, layerMask, triggers);
+  w.world.RayCast(&ray, ToB2(origin), ToB2(origin + dir * distance));
+  if (ray.best) ray.best->distance = ray.best->fraction * distance;
+  return ray.best;
 }
 
 std::span<const Contact2DEvent> Physics2DWorld::contactEvents() const { return impl_->events; }

@@ -7,6 +7,7 @@
 #include "engine/physics/physics_types.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct Body2DDesc {
   float gravityScale = 1.0f;
   float drag = 0.0f;          // 1/s (Box2D's linear damping)
   float angularDrag = 0.05f;  // 1/s
+  std::optional<float> mass;  // kg, > 0; unset: from the colliders' area x density
   bool fixedRotation = false;
   bool continuous = false;    // Box2D's bullet flag: sweeps against dynamic bodies too
   int layer = 0;
@@ -40,9 +42,12 @@ struct Body2DDesc {
 struct Collider2DDesc {
   Shape2DKind kind = Shape2DKind::Box;
   Vec2 size{1.0f};             // Box: full size, m
+  float angle = 0.0f;          // Box: turn in the body's frame, degrees
   float radius = 0.5f;         // Circle
   Vec2 offset{0.0f};           // Box and Circle: centre in the body's frame
-  std::vector<Vec2> points;    // Polygon: convex outline, 3..8 points, body frame
+  // Polygon: outlines in the body's frame, each simple (concave allowed, either winding), split
+  // into convex pieces; overlapping outlines add up, none cuts a hole.
+  std::vector<std::vector<Vec2>> paths;
   bool isTrigger = false;
   int layer = 0;
   float density = 1.0f;        // kg/m^2: mass comes from the area ("automatic mass")
@@ -64,7 +69,18 @@ struct Contact2DEvent {
   Collider2DId colliderA, colliderB;
   Body2DId bodyA, bodyB;
   uint32_t firstPoint = 0, pointCount = 0;
-  Vec2 impulse{0.0f};  // on A
+  Vec2 impulse{0.0f};           // on A
+  Vec2 relativeVelocity{0.0f};  // B's velocity minus A's before the step (m/s)
+};
+
+// The nearest hit of a ray.
+struct Raycast2DHit {
+  Vec2 point{0.0f};
+  Vec2 normal{0.0f};   // the surface normal facing the ray's origin
+  float distance = 0;  // m from the origin
+  float fraction = 0;  // distance / the ray's length
+  Collider2DId collider;
+  Body2DId body;
 };
 
 class Physics2DWorld {
@@ -96,15 +112,28 @@ class Physics2DWorld {
   void MovePosition(Body2DId body, const Vec2& position);
   void MoveRotation(Body2DId body, float angleDegrees);  // along the shorter arc
   Vec2 Velocity(Body2DId body) const;
+  // Dynamic and kinematic bodies (a kinematic body then moves at that velocity); static ones refuse.
   void SetVelocity(Body2DId body, const Vec2& v);
   float AngularVelocity(Body2DId body) const;  // degrees per second
   void SetAngularVelocity(Body2DId body, float degreesPerSecond);
   void SetGravityScale(Body2DId body, float scale);
   float Mass(Body2DId body) const;
+  // A fixed mass in kg (> 0), or none for area x density. Kept when colliders change.
+  void SetMass(Body2DId body, std::optional<float> kg);
+  void SetDrag(Body2DId body, float perSecond);
+  void SetAngularDrag(Body2DId body, float perSecond);
+  void SetFixedRotation(Body2DId body, bool fixed);
+  void SetContinuous(Body2DId body, bool continuous);
+  // A disabled body leaves the simulation (no contacts, no queries) and keeps its state.
+  void SetBodyEnabled(Body2DId body, bool enabled);
   // Force mode: velocity change = F x step / mass; Impulse: F / mass at once.
   void AddForce(Body2DId body, const Vec2& force, ForceMode mode = ForceMode::Force);
+  // Torque in N m about +z; the same modes (Acceleration and VelocityChange in degrees/s^2, degrees/s).
+  void AddTorque(Body2DId body, float torque, ForceMode mode = ForceMode::Force);
+  // A disabled body reads as asleep.
   bool IsSleeping(Body2DId body) const;
   void WakeUp(Body2DId body);
+  void Sleep(Body2DId body);
 
   Collider2DId AddCollider(Body2DId body, const Collider2DDesc& desc);
   void RemoveCollider(Collider2DId collider);
@@ -112,10 +141,25 @@ class Physics2DWorld {
   void* ColliderUser(Collider2DId collider) const;
   void SetColliderEnabled(Collider2DId collider, bool enabled);
   void SetColliderTrigger(Collider2DId collider, bool isTrigger);
+  void SetColliderLayer(Collider2DId collider, int layer);
+  // Replaces the geometry and surface values (kind, sizes, offset, paths, density, friction,
+  // bounciness, trigger, layer) keeping the collider's id and its pairs; false, with an error,
+  // when the new shape cannot be made (the collider then has no shape until a good one comes).
+  bool SetColliderShape(Collider2DId collider, const Collider2DDesc& desc);
+  Body2DId BodyOf(Collider2DId collider) const;
+  // Whether the world point lies inside the collider (false when disabled or shapeless).
+  bool ColliderContains(Collider2DId collider, const Vec2& point) const;
 
   // The collider under a point (first found in collider order), triggers included or not.
   Collider2DId OverlapPoint(const Vec2& point, uint32_t layerMask = kAllLayers,
                             QueryTriggers triggers = QueryTriggers::Collide) const;
+  // Every collider overlapping the circle, in collider order.
+  std::vector<Collider2DId> OverlapCircle(const Vec2& center, float radius, uint32_t layerMask = kAllLayers,
+                                          QueryTriggers triggers = QueryTriggers::Collide) const;
+  // The nearest collider along the ray; a collider containing the origin is not reported.
+  std::optional<Raycast2DHit> Raycast(const Vec2& origin, const Vec2& direction, float maxDistance,
+                                      uint32_t layerMask = kAllLayers,
+                                      QueryTriggers triggers = QueryTriggers::Collide) const;
 
   std::span<const Contact2DEvent> contactEvents() const;
   std::span<const Contact2DPoint> contactPoints() const;

@@ -149,12 +149,12 @@ TEST_F(Flat, BadShapesAreRefusedWithAnError) {
   const Body2DId b = world.CreateBody(Body2DDesc{});
   Collider2DDesc line;
   line.kind = Shape2DKind::Polygon;
-  line.points = {{0, 0}, {1, 0}, {2, 0}};
+  line.paths = {{{0, 0}, {1, 0}, {2, 0}}};
   EXPECT_FALSE(world.AddCollider(b, line));
   EXPECT_FALSE(world.AddCollider(b, Box({0, 1})));
   Collider2DDesc triangle;
   triangle.kind = Shape2DKind::Polygon;
-  triangle.points = {{0, 0}, {1, 0}, {0, 1}};
+  triangle.paths = {{{0, 0}, {1, 0}, {0, 1}}};
   const Collider2DId ok = world.AddCollider(b, triangle);
   EXPECT_TRUE(ok);
   EXPECT_EQ(world.OverlapPoint({0.2f, 0.2f}), ok);
