@@ -159,4 +159,23 @@ TEST_F(CatalogueTest, TheBossRuleIsCheckedPerLevel) {
   EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "关卡10: L9Should be boss level"), 1);
 }
 
+TEST_F(CatalogueTest, BadLevelFilesAreReportedAndTheCatalogueGoesOn) {
+  Write(root / "Levels" / "Broken.json", R"({"objects":[{"name":"Broken","components":[{"type":"Level",)");
+  Write(root / "Levels" / "Mistyped.json",
+        R"({"objects":[{"name":"Mistyped","components":[{"type":"Level","amountOfBullets":"three"},{"type":"NoSuchProp"}]}]})");
+  Write(root / "Funnels" / "C.json",
+        R"({"type":"LevelFunnelDataAsset","levels":["Levels/L0","Levels/Missing","Levels/Broken","Levels/Mistyped","Levels/L1"]})");
+  engine::LogCapture capture;
+  ASSERT_NE(LevelAssets::Instance(), nullptr);
+  std::vector<std::string> names;
+  for (Level* level : LevelAssets::GetAllLevels()) names.push_back(level->sceneObject().name());
+  EXPECT_EQ(names, (std::vector<std::string>{"L0", "Mistyped", "L1"}));
+  EXPECT_EQ(LevelAssets::GetLevel("Mistyped")->amountOfBullets, 0);  // the bad value keeps its default
+  const engine::DataReport& report = store->report();
+  EXPECT_GE(report.Count("Levels/Missing"), 1);
+  EXPECT_GE(report.Count("Levels/Broken"), 1);
+  EXPECT_GE(report.Count("amountOfBullets"), 1);
+  EXPECT_GE(report.Count("NoSuchProp"), 1);
+}
+
 }  // namespace
