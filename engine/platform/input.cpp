@@ -7,6 +7,7 @@ namespace engine {
 void InputState::BeginFrame() {
   pointerDown_ = pointerUp_ = false;
   for (KeyState& k : keys_) k.down = k.up = false;
+  text_.clear();
   std::erase_if(touches_, [](const Touch& t) { return t.ended; });
   for (Touch& t : touches_) t.began = false;
 }

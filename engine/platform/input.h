@@ -9,11 +9,14 @@
 
 #include "engine/core/math.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
 
-enum class Key { Back, Space, Count };
+// Backspace and Return serve text fields.
+enum class Key { Back, Space, Backspace, Return, Count };
 
 struct Touch {
   int64_t id = 0;
@@ -38,6 +41,8 @@ class InputState {
   void KeyReleased(Key key);
   // Forgets every held pointer and key (focus lost): held pointers are released this frame.
   void ReleaseAll();
+  // Text typed this frame (UTF-8), from the system's text input while it is wanted.
+  void TextEntered(std::string_view utf8) { text_ += utf8; }
 
   // --- reading ---
   bool pointerDown() const { return pointerDown_; }  // went down this frame
@@ -47,6 +52,11 @@ class InputState {
   bool keyDown(Key key) const { return keys_[int(key)].down; }
   bool keyHeld(Key key) const { return keys_[int(key)].held; }
   bool keyUp(Key key) const { return keys_[int(key)].up; }
+  // Text typed this frame, UTF-8 (empty most frames).
+  const std::string& textEntered() const { return text_; }
+  // Whether a text field wants typed text (the platform shows the on-screen keyboard).
+  bool textInputWanted() const { return textInputWanted_; }
+  void SetTextInputWanted(bool on) { textInputWanted_ = on; }
   // Touches in the order they began; only the first while multi-touch is off.
   const std::vector<Touch>& touches() const { return touches_; }
 
@@ -68,6 +78,8 @@ class InputState {
   KeyState keys_[int(Key::Count)];
   std::vector<Touch> touches_;
   bool multiTouch_ = false;
+  std::string text_;
+  bool textInputWanted_ = false;
 };
 
 // Game code's view of the input of the running process.

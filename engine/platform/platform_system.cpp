@@ -42,6 +42,12 @@ Vec2 PlatformSystem::WindowPointToPixels(float x, float y) const {
 }
 
 void PlatformSystem::PumpEvents() {
+  // Text fields ask for typed text through the input state; SDL starts or stops its text input
+  // (the on-screen keyboard on phones) to match.
+  if (input_.textInputWanted() != textInputActive_) {
+    textInputActive_ = input_.textInputWanted();
+    textInputActive_ ? SDL_StartTextInput() : SDL_StopTextInput();
+  }
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
@@ -75,8 +81,11 @@ void PlatformSystem::PumpEvents() {
         const bool down = e.type == SDL_KEYDOWN;
         if (k == SDLK_ESCAPE || k == SDLK_AC_BACK) down ? input_.KeyPressed(Key::Back) : input_.KeyReleased(Key::Back);
         if (k == SDLK_SPACE) down ? input_.KeyPressed(Key::Space) : input_.KeyReleased(Key::Space);
+        if (k == SDLK_BACKSPACE) down ? input_.KeyPressed(Key::Backspace) : input_.KeyReleased(Key::Backspace);
+        if (k == SDLK_RETURN || k == SDLK_KP_ENTER) down ? input_.KeyPressed(Key::Return) : input_.KeyReleased(Key::Return);
         break;
       }
+      case SDL_TEXTINPUT: input_.TextEntered(e.text.text); break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
           case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -49,6 +49,7 @@ class PlatformSystem : public EngineSystem {
   std::unique_ptr<ScriptedInputPlayer> script_;
   Vec2 headlessSize_{540, 1170};
   bool focused_ = true;
+  bool textInputActive_ = true;  // SDL starts with text input on; the first frame matches the state
 };
 
 }  // namespace engine

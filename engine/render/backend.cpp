@@ -33,4 +33,11 @@ void NullRenderBackend::Execute(const FramePlan& plan) {
   counts_.lastCameraPasses = int64_t(plan.cameras.size());
 }
 
+void NullRenderBackend::DrawUi(const UiDrawList& list) {
+  ++counts_.uiFrames;
+  counts_.lastUiBatches = int64_t(list.batches.size());
+  counts_.lastUiTriangles = 0;
+  for (const UiBatch& b : list.batches) counts_.lastUiTriangles += b.indexCount / 3;
+}
+
 }  // namespace engine

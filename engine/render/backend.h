@@ -6,6 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/ui_batch.h"
 
 #include <cstdint>
 #include <memory>
@@ -88,6 +89,8 @@ class RenderBackend {
   virtual const char* name() const = 0;
   // Draws the frame into the current target.
   virtual void Execute(const FramePlan& plan) = 0;
+  // Draws the UI over what Execute drew this frame (called after it, once per frame).
+  virtual void DrawUi(const UiDrawList& /*list*/) {}
   // The last frame as top-down RGBA8 rows; false when the backend has no pixels.
   virtual bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgbaTopDown) = 0;
   // "#version ..." line the shaders are compiled with (empty for the null backend).
@@ -103,9 +106,13 @@ class NullRenderBackend final : public RenderBackend {
     int64_t lastTriangles = 0;   // triangles those items would draw
     int64_t lastShadowCasters = 0;
     int64_t lastCameraPasses = 0;
+    int64_t uiFrames = 0;
+    int64_t lastUiBatches = 0;    // UI draw calls the last UI list would make
+    int64_t lastUiTriangles = 0;
   };
   const char* name() const override { return "null"; }
   void Execute(const FramePlan& plan) override;
+  void DrawUi(const UiDrawList& list) override;
   bool ReadPixels(int&, int&, std::vector<uint8_t>&) override { return false; }
   const Counts& counts() const { return counts_; }
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl/shader_source.h"
+#include "engine/render/gl/ui_shader_source.h"
+#include "engine/render/texture.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -67,6 +69,45 @@ void SetupVertexLayout() {
   glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, color)));
 }
 
+void SetupUiVertexLayout() {
+  const GLsizei stride = sizeof(UiVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(3);  // shapeLocal and shapeHalfSize are adjacent
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, shapeLocal)));
+  glEnableVertexAttribArray(4);  // cornerRadius and mode are adjacent
+  glVertexAttribPointer(4, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UiVertex, cornerRadius)));
+}
+
+// Compiles and links a vertex and fragment shader; 0 and the reason in `error` on failure.
+GLuint BuildProgram(const std::string& vertex, const std::string& fragment, std::string& error) {
+  GLuint vs = Compile(GL_VERTEX_SHADER, vertex, error);
+  GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, fragment, error) : 0;
+  GLuint id = 0;
+  if (vs && fs) {
+    id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    GLint ok = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      glGetProgramInfoLog(id, sizeof log, nullptr, log);
+      error = log;
+      glDeleteProgram(id);
+      id = 0;
+    }
+  }
+  if (vs) glDeleteShader(vs);
+  if (fs) glDeleteShader(fs);
+  return id;
+}
+
 }  // namespace
 
 struct GlRenderBackend::Impl {
@@ -82,6 +123,76 @@ struct GlRenderBackend::Impl {
   int shadowSize = 0;
   uint64_t passSerial = 0;
   int lastWidth = 0, lastHeight = 0;
+  // The UI path: its own program and stream buffers.
+  GLuint uiProgram = 0;
+  GLint uiTransform = -1;
+  GLuint uiVao = 0, uiVbo = 0, uiIbo = 0;
+  size_t uiVboSize = 0, uiIboSize = 0;
+
+  bool BuildUiProgram() {
+    std::string error;
+    uiProgram = BuildProgram(std::string(VersionLine()) + gl::kUiVertexShader,
+                             std::string(VersionLine()) + gl::kUiFragmentShader, error);
+    if (!uiProgram) {
+      Log::Error("The UI shader did not build: {}", error);
+      return false;
+    }
+    uiTransform = glGetUniformLocation(uiProgram, "uTransform");
+    glUseProgram(uiProgram);
+    glUniform1i(glGetUniformLocation(uiProgram, "uTexture"), 0);
+    glGenVertexArrays(1, &uiVao);
+    glGenBuffers(1, &uiVbo);
+    glGenBuffers(1, &uiIbo);
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiIbo);
+    SetupUiVertexLayout();
+    glBindVertexArray(0);
+    return true;
+  }
+
+  void DrawUi(const UiDrawList& list) {
+    if (list.batches.empty() || list.indices.empty()) return;
+    glBindVertexArray(uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+    const size_t vbytes = list.vertices.size() * sizeof(UiVertex);
+    const size_t ibytes = list.indices.size() * sizeof(uint32_t);
+    if (vbytes > uiVboSize) uiVboSize = std::max(vbytes, uiVboSize * 2);
+    if (ibytes > uiIboSize) uiIboSize = std::max(ibytes, uiIboSize * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(uiVboSize), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vbytes), list.vertices.data());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(uiIboSize), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(ibytes), list.indices.data());
+    glUseProgram(uiProgram);
+    glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    for (const UiBatch& b : list.batches) {
+      glViewport(b.viewport[0], b.viewport[1], b.viewport[2], b.viewport[3]);
+      if (b.clip) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(b.clipRect[0], b.clipRect[1], std::max(0, b.clipRect[2]), std::max(0, b.clipRect[3]));
+      } else {
+        glDisable(GL_SCISSOR_TEST);
+      }
+      if (b.depthTest) glEnable(GL_DEPTH_TEST);
+      else glDisable(GL_DEPTH_TEST);
+      glUniformMatrix4fv(uiTransform, 1, GL_FALSE, glm::value_ptr(b.transform));
+      glBindTexture(GL_TEXTURE_2D, TextureOf(b.texture));
+      glDrawElements(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(uintptr_t(b.firstIndex) * sizeof(uint32_t)));
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    if (GLenum err = glGetError(); err != GL_NO_ERROR) Log::Warning("GL error 0x{:x} while drawing the UI", unsigned(err));
+  }
 
   const char* VersionLine() const { return gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n"; }
 
@@ -424,6 +535,7 @@ std::unique_ptr<GlRenderBackend> GlRenderBackend::Create(bool gles) {
     Log::Error("The renderer's shaders did not build; see the lines above");
     return nullptr;
   }
+  if (!impl->BuildUiProgram()) return nullptr;
   glGenTextures(1, &impl->whiteTexture);
   glBindTexture(GL_TEXTURE_2D, impl->whiteTexture);
   const uint32_t white = 0xFFFFFFFFu;
@@ -458,6 +570,10 @@ GlRenderBackend::~GlRenderBackend() {
     glDeleteBuffers(1, &m.ibo);
   }
   for (auto& [id, t] : s.textures) glDeleteTextures(1, &t.id);
+  if (s.uiProgram) glDeleteProgram(s.uiProgram);
+  glDeleteVertexArrays(1, &s.uiVao);
+  glDeleteBuffers(1, &s.uiVbo);
+  glDeleteBuffers(1, &s.uiIbo);
   glDeleteVertexArrays(1, &s.dynamicVao);
   glDeleteBuffers(1, &s.dynamicVbo);
   glDeleteBuffers(1, &s.dynamicIbo);
@@ -484,6 +600,8 @@ void GlRenderBackend::Execute(const FramePlan& plan) {
   glBindVertexArray(0);
   if (GLenum err = glGetError(); err != GL_NO_ERROR) Log::Warning("GL error 0x{:x} during the frame", unsigned(err));
 }
+
+void GlRenderBackend::DrawUi(const UiDrawList& list) { impl_->DrawUi(list); }
 
 bool GlRenderBackend::ReadPixels(int& width, int& height, std::vector<uint8_t>& rgbaTopDown) {
   Impl& s = *impl_;

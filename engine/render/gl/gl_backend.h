@@ -17,6 +17,7 @@ class GlRenderBackend final : public RenderBackend {
 
   const char* name() const override { return "gl"; }
   void Execute(const FramePlan& plan) override;
+  void DrawUi(const UiDrawList& list) override;
   bool ReadPixels(int& width, int& height, std::vector<uint8_t>& rgbaTopDown) override;
   const char* shaderVersion() const override;
 
