@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
+#include "engine/render/gltf_model.h"
 #include "engine/render/light.h"
 #include "engine/render/line_renderer.h"
 #include "engine/render/particle_system.h"
@@ -128,6 +129,7 @@ void RegisterRenderComponents() {
   RegisterComponentType<LineRenderer>();
   RegisterComponentType<TrailRenderer>();
   RegisterComponentType<ParticleSystem>();
+  RegisterGltfLoaders();
 }
 
 }  // namespace engine
