@@ -10,6 +10,9 @@
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/characters/character.h"
+#include "src/game/game_controller.h"
+#include "src/game/game_manager.h"
 
 namespace trickshot {
 
@@ -25,6 +28,9 @@ void RegisterGameTypes() {
   engine::RegisterDataAssetType<LevelAssets>();
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
+  engine::RegisterComponentType<Character>();
+  engine::RegisterComponentType<GameController>();
+  engine::RegisterComponentType<GameManager>();
 }
 
 }  // namespace trickshot

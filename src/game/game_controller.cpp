@@ -1,0 +1,216 @@
+#include "src/game/game_controller.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/data/instantiate.h"
+#include "src/game/game_manager.h"
+#include "src/game/game_settings.h"
+#include "src/game/level_assets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trickshot {
+
+using LevelState = PlayerData::LevelStateEnum;
+
+void GameController::LoadLevel() {
+  PlayerData::hostageWasHit = false;
+  Level* level = nullptr;
+  if (Level* source = LevelAssets::GetLevel(PlayerData::SelectedLevelIdx()))
+    level = engine::Instantiate(*source, &transform(), false);
+  currentLevel = level;
+  if (!level) {
+    engine::Log::Error("Level {} could not be built", PlayerData::SelectedLevelIdx());
+    return;
+  }
+  level->UpdatePreview();
+  level->CheckBullets();
+  level->currentAmountOfBullets = level->totalBulletCount;
+  UpdateTargetAmount();
+  if (GameManager* manager = GameManager::Instance())
+    if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
+  bulletIndex = 0;
+}
+
+void GameController::ResetLevel() {
+  if (Level* level = currentLevel.get()) engine::Destroy(&level->sceneObject());
+  currentLevel.Reset();
+  LoadLevel();
+}
+
+Level* GameController::LoadCurrentLevelEdior() {
+  PlayerData::hostageWasHit = false;
+  Level* level = currentLevel.get();
+  if (!level) return nullptr;
+  level->UpdatePreview();
+  level->CheckBullets();
+  level->currentAmountOfBullets = level->totalBulletCount;
+  UpdateTargetAmount();
+  if (GameManager* manager = GameManager::Instance())
+    if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
+  bulletIndex = 0;
+  return level;
+}
+
+void GameController::UpdateTargetAmount() {
+  characters.clear();
+  amountOfTargets = 0;
+  if (!currentLevel) return;
+  for (Character* c : currentLevel->sceneObject().GetComponentsInChildren<Character>()) {
+    characters.push_back(c);
+    if (c->characterType == Character::CharacterTypeEnum::Target) ++amountOfTargets;
+  }
+}
+
+void GameController::StartLevel() {
+  PlayerData::SetLevelState(LevelState::Playing);
+  engine::Time::SetTimeScale(1);
+  activeRigidbodies.clear();
+}
+
+void GameController::BulletShoot() {
+  if (Level* level = currentLevel.get()) {
+    level->currentAmountOfBullets -= 1;
+    bulletIndex = std::min(bulletIndex + 1, std::max(0, int(level->bulletTypes.size()) - 1));
+  }
+  PlayerData::OnValueWasChanged();
+}
+
+void GameController::TargetHit(const engine::Vec3& targetPosition, const engine::Vec3& extents) {
+  if (PlayerData::LevelState() != LevelState::Playing) return;
+  amountOfTargets -= 1;
+  if (amountOfTargets > 0) return;
+  Level* level = currentLevel.get();
+  if (LevelAssets::IsBossLevels() && level && !level->isBossLevel) {
+    StartRoutine(DelayedWin());
+    return;
+  }
+  prevLevelBoss = level && level->isBossLevel;
+  engine::Log::Info("NO MORE TARGETS BUT WATIING");
+  PlayerData::SetLevelState(LevelState::IsInSlowMotion);
+  StartRoutine(WaitForAndDoSlowMotion(targetPosition, extents));
+}
+
+void GameController::HostageHit() { PlayerData::hostageWasHit = true; }
+
+void GameController::PauseGame() { engine::Time::SetTimeScale(0); }
+void GameController::ResumeGame() {}
+
+void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
+  if (!body) return;
+  for (auto& h : activeRigidbodies)
+    if (h.get() == body) return;
+  activeRigidbodies.push_back(body);
+}
+
+const ColorStyleData* GameController::GetCurrentColorStyleData() {
+  if (Level* level = currentLevel.get()) return level->CurrentTheme();
+  if (Level* any = engine::FindObjectOfType<Level>()) return any->CurrentTheme();
+  static const ColorStyleData fallback;
+  return &fallback;
+}
+
+engine::Routine GameController::DelayedWin() {
+  float countdown = 0.3f;
+  while (countdown > 0) {
+    co_await engine::NextFrame{};
+    if (PlayerData::LevelState() == LevelState::Lost) co_return;
+    countdown -= engine::Time::unscaledDeltaTime();
+  }
+  LevelCompleteStars();
+}
+
+engine::Routine GameController::WaitForAndDoSlowMotion(engine::Vec3 targetPosition, engine::Vec3 extents) {
+  co_await engine::WaitRealSeconds{GameSettings::InGame().slowMotionDelayAfterWin};
+  if (PlayerData::LevelState() == LevelState::Lost) co_return;  // the defeat route took over
+  GameManager* manager = GameManager::Instance();
+  if (manager) manager->PreLevelWon(targetPosition, extents);
+  PlayerData::SetLevelState(LevelState::Won);
+  const bool longDelay = manager && manager->delayVictoryScreen;
+  co_await engine::WaitRealSeconds{longDelay ? 5.0f : GameSettings::InGame().slowMotionDelayBeforeWinUI};
+  ShowLevelCompleteAfterInter();
+}
+
+void GameController::ShowLevelCompleteAfterInter() { AfterInterCall(true); }
+
+void GameController::AfterInterCall(bool /*interShown*/) {
+  // The rating step postpones its prompt after an interstitial and calls back at once.
+  LevelCompleteStars();
+}
+
+int GameController::GetAmountOfStars() const {
+  const Level* level = currentLevel.get();
+  if (!level) return 1;
+  const int used = level->totalBulletCount - level->currentAmountOfBullets;
+  const int three = level->amountOfBullets3Stars;
+  if (used <= three) return 3;
+  const int two = int(std::ceil(GameSettings::InGame().TwoStarsMultiplier * float(three)));
+  return used <= two ? 2 : 1;
+}
+
+void GameController::LevelCompleteStars() {
+  if (PlayerData::LevelLoopsCount() <= 0) {
+    const int stars = GetAmountOfStars();
+    const int index = PlayerData::SelectedLevelIdx();
+    if (PlayerData::GetStarsInLevel(index) < stars) PlayerData::SetStarsInLevel(index, stars);
+    engine::Log::Warning("SelectedLevelIndex: {} amountOfStars: {}", index, stars);
+    if (LevelAssets::IsBossLevels()) PlayerData::SetCurrentTotalStars(PlayerData::currentTotalStars() + stars);
+  }
+  if (GameManager* manager = GameManager::Instance()) manager->LevelComplete(false);
+}
+
+void GameController::LevelCompleteWithSkip() {
+  if (PlayerData::LevelLoopsCount() <= 0) PlayerData::SetStarsInLevel(PlayerData::SelectedLevelIdx(), 3);
+  if (LevelAssets::IsBossLevels()) PlayerData::SetCurrentTotalStars(PlayerData::currentTotalStars() + 3);
+  isLevelSkipped = true;
+  if (GameManager* manager = GameManager::Instance()) manager->LevelComplete(true);
+}
+
+void GameController::SetRVSuccessStars() {
+  const int won = PlayerData::SelectedLevelIdx() - 1;
+  if (LevelAssets::IsBossLevels()) {
+    for (int i = won; i >= won - 4; --i)
+      if (i >= 0) PlayerData::SetStarsInLevel(i, 3);
+  } else if (PlayerData::LevelLoopsCount() <= 0) {
+    PlayerData::SetStarsInLevel(won, 3);
+  }
+}
+
+void GameController::AddExtraBulletsAfterRV(int bullets) {
+  if (Level* level = currentLevel.get()) level->currentAmountOfBullets += bullets;
+  PlayerData::SetLevelState(LevelState::Playing);
+  engine::Time::SetTimeScale(1);
+}
+
+int GameController::bulletMaxCount() const { return currentLevel ? currentLevel->totalBulletCount : 0; }
+int GameController::bulletCurrentCount() const { return currentLevel ? currentLevel->currentAmountOfBullets : 0; }
+int GameController::AmountOfBullets3Stars() const { return currentLevel ? currentLevel->amountOfBullets3Stars : 0; }
+BulletType GameController::CurrentBulletType() const {
+  const Level* level = currentLevel.get();
+  if (!level || level->bulletTypes.empty()) return BulletType::Bullet;
+  return level->bulletTypes[size_t(std::clamp(bulletIndex, 0, int(level->bulletTypes.size()) - 1))];
+}
+
+void GameController::Update() {
+  const LevelState state = PlayerData::LevelState();
+  if (state != LevelState::Playing && state != LevelState::IsInSlowMotion) return;
+  if (PlayerData::hostageWasHit) {
+    if (GameManager* manager = GameManager::Instance()) manager->GameOver();
+  } else if (bulletCurrentCount() <= 0 && amountOfTargets >= 1) {
+    const float minSpeed = GameSettings::InGame().minimumLoseVelocity;
+    const float minSpin = GameSettings::InGame().minimumLoseAngularVelocity;
+    std::erase_if(activeRigidbodies, [&](engine::Handle<engine::Rigidbody>& h) {
+      engine::Rigidbody* body = h.get();
+      if (!body) return true;  // destroyed bodies move no more
+      if (body->IsSleeping()) return true;
+      return engine::math::SqrMagnitude(body->velocity()) < minSpeed &&
+             engine::math::SqrMagnitude(body->angularVelocity()) < minSpin;
+    });
+    if (activeRigidbodies.empty())
+      if (GameManager* manager = GameManager::Instance()) manager->GameOver();
+  }
+}
+
+}  // namespace trickshot

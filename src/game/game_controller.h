@@ -1,0 +1,73 @@
+// GameController: runs one level — builds the level copy, counts shots and targets, decides win
+// and loss, plays the slow-motion win and awards the stars. The game manager makes a fresh one
+// for every level load, so every field starts from its default.
+#pragma once
+
+#include "engine/core/component.h"
+#include "engine/physics/rigidbody.h"
+#include "src/characters/character.h"
+#include "src/game/level.h"
+#include "src/game/player_data.h"
+
+#include <vector>
+
+namespace trickshot {
+
+class GameController : public engine::Behaviour {
+  TRICKSHOT_TYPE(GameController)
+ public:
+  std::vector<engine::Handle<engine::Rigidbody>> activeRigidbodies;  // bodies set in motion
+  engine::Handle<Level> currentLevel;
+  std::vector<engine::Handle<Character>> characters;
+  int amountOfTargets = 0;
+  bool prevLevelBoss = false;
+  bool isLevelSkipped = false;
+  int bulletIndex = 0;
+
+  // Builds the level SelectedLevelIdx of the active funnel under this object.
+  void LoadLevel();
+  // Destroys the level copy and builds it again.
+  void ResetLevel();
+  // Prepares a level the caller already set as currentLevel (the test-level route).
+  Level* LoadCurrentLevelEdior();
+  void UpdateTargetAmount();
+  void StartLevel();
+  // Spends a shot; the last shot type repeats once the list runs out.
+  void BulletShoot();
+  // A target went down; the last one starts the win.
+  void TargetHit(const engine::Vec3& targetPosition, const engine::Vec3& extents);
+  void HostageHit();
+  void PauseGame();
+  void ResumeGame();
+  void SetLevel(Level* aLevel) { currentLevel = aLevel; }
+  void PlayerRevived() {}
+  // Adds a body to the watch list once (the loss check waits until all have settled).
+  void AddActiveRigidbody(engine::Rigidbody* body);
+  const ColorStyleData* GetCurrentColorStyleData();
+
+  // Stores the stars on the first pass and completes the level.
+  void LevelCompleteStars();
+  // One to three stars by shots fired against the three-star count.
+  int GetAmountOfStars() const;
+  void LevelCompleteWithSkip();
+  void SetRVSuccessStars();
+  void AddExtraBulletsAfterRV(int bullets);
+
+  int bulletMaxCount() const;
+  int bulletCurrentCount() const;
+  int AmountOfBullets3Stars() const;
+  BulletType CurrentBulletType() const;
+  Level* GetLevel() const { return currentLevel.get(); }
+
+  // The per-frame win and loss decision.
+  void Update() override;
+  void Reflect(engine::FieldVisitor&) override {}
+
+ private:
+  engine::Routine DelayedWin();
+  engine::Routine WaitForAndDoSlowMotion(engine::Vec3 targetPosition, engine::Vec3 extents);
+  void ShowLevelCompleteAfterInter();
+  void AfterInterCall(bool interShown);
+};
+
+}  // namespace trickshot

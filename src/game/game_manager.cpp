@@ -1,0 +1,291 @@
+#include "src/game/game_manager.h"
+
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+#include "engine/platform/input.h"
+#include "engine/render/render_system.h"
+#include "src/foundation/fps_average.h"
+#include "src/foundation/helper_routines.h"
+#include "src/game/color_styles.h"
+#include "src/game/game_settings.h"
+#include "src/game/layer_manager.h"
+#include "src/game/level_assets.h"
+#include "src/objects/base_object.h"
+
+namespace trickshot {
+
+using LevelState = PlayerData::LevelStateEnum;
+
+void GameManager::Awake() {
+  GameManagerBase<GameManager>::Awake();
+  if (IsDestroyed()) return;  // a duplicate: the first manager stays
+  // The data singletons, in this order; their accessors already ran Init once, so this is the second.
+  if (GameSettings* s = GameSettings::Instance()) s->Init();
+  if (CurveManager* c = CurveManager::Instance()) c->Init();
+  if (LevelAssets* l = LevelAssets::Instance()) l->Init();
+  if (LayerManager* l = LayerManager::Instance()) l->Init();
+  if (PhysicsLayers* p = PhysicsLayers::Instance()) p->ApplyToPhysics();
+  if (FPSAverage* fps = FPSAverage::Instance()) {
+    fps->thresholds = {GameSettings::CameraFocus().averageOverFrames, GameSettings::CameraFocus().minimumFPS,
+                       GameSettings::CameraFocus().averagesBeforeChanging};
+    fps->Init();
+  }
+  lowFpsSubscription_ = FPSAverage::OnLowFPS.Subscribe([this] { OnLowFPS(); });
+  highFpsSubscription_ = FPSAverage::OnHighFPS.Subscribe([this] { OnHighFPS(); });
+  if (engine::Engine* e = engine::Engine::CurrentOrNull()) e->targetFrameRate = 60;
+  PlayerData::UnlockedWeapon(BulletTypeName(BulletType::Bullet));
+  if (!LevelAssets::HasSoundAndMusic()) {
+    PlayerData::SetSoundEnabled(false);
+    PlayerData::SetMusicEnabled(false);
+  }
+  if (engine::Physics::System())
+    engine::Physics::SetGravity(engine::Physics::gravity() * GameSettings::Physics().gravityMultipler);
+  engine::Input::state().SetMultiTouchEnabled(false);
+  EnsureCameras();
+  if (engine::Camera* cam = mainCamera.get()) {
+    cam->transform().SetPosition(GameSettings::CameraFocus().cameraPosition);
+    cam->transform().SetEulerAngles(GameSettings::CameraFocus().cameraRotation);
+  }
+  useNewAimControlls = GameSettings::Player().useNewAimControlls;
+  isReplay = false;
+  LoadLevel();
+  if (gameController && gameController->GetLevel())
+    GetMainCameraFollow()->UpdateCameraDistance(gameController->GetLevel()->CameraDistance());
+  zoomInCurve = CurveManager::GetCurve("OutQuad");
+}
+
+void GameManager::OnDestroy() {
+  FPSAverage::OnLowFPS.Unsubscribe(lowFpsSubscription_);
+  FPSAverage::OnHighFPS.Unsubscribe(highFpsSubscription_);
+}
+
+void GameManager::DeclareMethods(engine::MethodTable& m) {
+  m.Add("DoZoomOutCamera", [this] { DoZoomOutCamera(); });
+  m.Add("NextLevel", [this] { NextLevel(); });
+  m.Add("RestartLevel", [this] { RestartLevel(); });
+  m.Add("ReplayLevelVictory", [this] { ReplayLevelVictory(); });
+  m.Add("BackToMain", [this] { BackToMain(); });
+  m.Add("StartLevelMenu", [this] { StartLevelMenu(); });
+}
+
+void GameManager::EnsureCameras() {
+  // The main scene brings the cameras; a bare scene (tests, tools) gets its own.
+  if (!mainCamera) mainCamera = engine::Camera::main();
+  if (!mainCamera) {
+    engine::SceneObject* o = engine::CreateObject("Main Camera", &transform());
+    o->SetTag("MainCamera");
+    mainCamera = o->AddComponent<engine::Camera>();
+  }
+  if (!slowMotionCamera) {
+    engine::SceneObject* o = engine::CreateObject("SlowMotion Camera", &transform());
+    slowMotionCamera = o->AddComponent<engine::Camera>();
+    slowMotionCamera->SetEnabled(false);
+  }
+  cameraFollow = mainCamera->sceneObject().EnsureComponent<CameraFollow3D>();
+  cameraFollowSlowMotion = slowMotionCamera->sceneObject().EnsureComponent<CameraFollow3D>();
+}
+
+// --- level routes ---
+
+void GameManager::NextLevel() {
+  isReplay = false;
+  LoadLevel();
+  StartLevel();
+}
+
+void GameManager::RestartLevel() {
+  isReplay = true;
+  LoadLevel();
+  StartLevel();
+}
+
+void GameManager::LoadLevelFromSelection() {
+  isReplay = false;
+  LoadLevel();
+  StartLevel();
+}
+
+void GameManager::LoadAndStartLevel() {
+  LoadLevel();
+  StartLevel();
+}
+
+void GameManager::StartLevelMenu() {
+  isReplay = false;
+  StartLevel();
+}
+
+void GameManager::ReplayLevel() {
+  isReplay = true;
+  int index = PlayerData::SelectedLevelIdx() - 1;
+  if (index < 0) index = LevelAssets::GetAmountOfLevels() - 1;
+  PlayerData::SetSelectedLevelIdx(index);
+  LoadLevel();
+  StartLevel();
+}
+
+void GameManager::ReplayLevelVictory() {
+  isReplay = false;
+  PlayerData::SetSelectedLevelIdx(previousLevelIndex);
+  PlayerData::SetLevelLoopsCount(previousLoopedCount);
+  LoadLevel();
+  StartLevel();
+}
+
+void GameManager::StartLevel() {
+  if (GameController* c = gameController.get()) c->StartLevel();
+}
+
+void GameManager::LoadLevel() {
+  SetCameraZoomedOut();
+  if (didCloseMenu) ZoomOutCamera();
+  else didCloseMenu = true;
+  CreateGameController();
+  if (GameController* c = gameController.get()) c->LoadLevel();
+  if (slowMotionCamera) slowMotionCamera->SetEnabled(false);
+  if (mainCamera) mainCamera->SetEnabled(true);
+  if (cameraFollow) cameraFollow->UpdateStartPosition();
+  if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
+  previousLevelIndex = PlayerData::SelectedLevelIdx();
+  previousLoopedCount = PlayerData::LevelLoopsCount();
+}
+
+void GameManager::PauseGame() {
+  timeScaleBeforePause = engine::Time::timeScale();
+  if (GameController* c = gameController.get()) c->PauseGame();
+}
+
+void GameManager::ResumeGame() {
+  engine::Time::SetTimeScale(1);
+  if (GameController* c = gameController.get()) c->ResumeGame();
+}
+
+void GameManager::ResumeGameAfterAds() {
+  engine::Time::SetTimeScale(timeScaleBeforePause);
+  if (GameController* c = gameController.get()) c->ResumeGame();
+}
+
+void GameManager::SetResumeTime() { timeScaleBeforePause = engine::Time::timeScale(); }
+
+void GameManager::GameOver() {
+  const LevelState state = PlayerData::LevelState();
+  if (state == LevelState::Lost || state == LevelState::Won) return;
+  PlayerData::SetLevelState(LevelState::Lost);
+  StartRoutine(GameOverRoutine());
+}
+
+engine::Routine GameManager::GameOverRoutine() {
+  if (delayVictoryScreen) co_await engine::WaitSeconds{GameSettings::InGame().bulletKillPlayerGameOverDelay};
+  else co_await engine::NextFrame{};
+}
+
+void GameManager::LevelComplete(bool /*levelSkiped*/) {
+  if (editorLevel) return;  // a test level leaves the progress alone
+  const int looped = PlayerData::LoopedLevelIdx();
+  PlayerData::SetHighestLevelPlayed(looped);
+  PlayerData::LastPlayedLoopedLevelIdx = looped;
+  const int selected = PlayerData::SelectedLevelIdx();
+  if (selected + 1 > LevelAssets::GetAmountOfLevels() - 1) {
+    PlayerData::SetSelectedLevelIdx(5);
+    PlayerData::SetLevelLoopsCount(PlayerData::LevelLoopsCount() + 1);
+  } else {
+    PlayerData::SetSelectedLevelIdx(selected + 1);
+  }
+  if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx())
+    PlayerData::SetUnlockedLevelIdx(PlayerData::SelectedLevelIdx());
+}
+
+void GameManager::PreLevelWon(const engine::Vec3& lastTargetPosition, const engine::Vec3& extents) {
+  if (slowMotionCamera) slowMotionCamera->SetEnabled(true);
+  if (mainCamera) mainCamera->SetEnabled(false);
+  LayerManager* layers = LayerManager::Instance();
+  const int ignoreLayer = layers ? layers->cameraIgnoreLayer : 0;
+  if (engine::Camera* cam = slowMotionCamera.get()) {
+    cam->cullingMask = ~(1u << ignoreLayer);
+    cam->transform().SetPosition(lastTargetPosition + GameSettings::CameraFocus().slowMotionDistanceMultiplier);
+    cam->transform().LookAt(lastTargetPosition);
+  }
+  if (cameraFollow) cameraFollow->UpdateStartPosition();
+  if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
+  if (!slowMotionCamera || !layers) return;
+  // Static scenery between the camera and the kill moves to the layer the camera does not draw.
+  const engine::Vec3 toCamera = slowMotionCamera->transform().position() - lastTargetPosition;
+  const float distance = glm::length(toCamera);
+  if (distance <= 0) return;
+  const engine::Vec3 halfExtents = extents - engine::Vec3(0.05f);
+  for (const engine::RaycastHit& hit : engine::Physics::BoxCastAll(lastTargetPosition, halfExtents, toCamera / distance,
+                                                                    engine::Quat(1, 0, 0, 0), distance,
+                                                                    engine::kAllLayers)) {
+    if (!hit.collider) continue;
+    BaseObject* prop = hit.collider->sceneObject().GetComponentInParent<BaseObject>();
+    if (!prop || prop->objectType != BaseObject::ObjectType::StaticObject) continue;
+    prop->sceneObject().VisitSubtree(true, [&](const engine::SceneObject& o) {
+      const_cast<engine::SceneObject&>(o).SetLayer(ignoreLayer);
+      return true;
+    });
+  }
+}
+
+void GameManager::GoToMainScreen() { CleanupGameScene(); }
+
+void GameManager::BackToMain() {
+  GoToMainScreen();
+  LoadLevel();
+  PauseGame();
+}
+
+void GameManager::CleanupGameScene() { GameManagerBase<GameManager>::CleanupGameScene(); }
+
+const ColorStyleData* GameManager::GetCurrentColorStyleData() {
+  if (GameController* c = gameController.get()) return c->GetCurrentColorStyleData();
+  if (Level* any = engine::FindObjectOfType<Level>()) return any->CurrentTheme();
+  static const ColorStyleData fallback;
+  return &fallback;
+}
+
+CameraFollow3D* GameManager::GetMainCameraFollow() {
+  if (!cameraFollow) EnsureCameras();
+  return cameraFollow.get();
+}
+
+void GameManager::CameraShake(float power, float duration) {
+  for (CameraFollow3D* f : {cameraFollow.get(), cameraFollowSlowMotion.get()}) {
+    if (!f) continue;
+    f->UpdateStartPosition();
+    f->StartCameraShake(power, duration);
+  }
+}
+
+void GameManager::SetCameraZoomedOut() {
+  if (mainCamera) mainCamera->fieldOfView = GameSettings::CameraFocus().fieldOfViewOnStartup;
+  StopZoomOutRoutine();
+}
+
+void GameManager::ZoomOutCamera() {
+  StopZoomOutRoutine();
+  Invoke("DoZoomOutCamera", GameSettings::CameraFocus().zoomInDelay);
+}
+
+void GameManager::DoZoomOutCamera() {
+  const float from = GameSettings::CameraFocus().fieldOfViewOnStartup;
+  const float to = GameSettings::CameraFocus().fieldOfView;
+  zoomOutRoutine = StartRoutine(HelperRoutines::AnimateValueChange(
+      [this, from, to](float x) {
+        if (mainCamera) mainCamera->fieldOfView = engine::math::LerpUnclamped(from, to, engine::math::Clamp01(zoomInCurve.Evaluate(x)));
+      },
+      GameSettings::CameraFocus().zoomInDuration, [this] { StopZoomOutRoutine(); }, false));
+}
+
+void GameManager::StopZoomOutRoutine() {
+  CancelInvoke("DoZoomOutCamera");
+  if (zoomOutRoutine) StopRoutine(zoomOutRoutine);
+  zoomOutRoutine.Reset();
+}
+
+void GameManager::OnLowFPS() { engine::SetShadowQuality(engine::ShadowQuality::Off); }
+void GameManager::OnHighFPS() { engine::SetShadowQuality(engine::ShadowQuality::Hard); }
+
+}  // namespace trickshot

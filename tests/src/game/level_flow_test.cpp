@@ -1,0 +1,231 @@
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/data/asset_store.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/platform/kv_store.h"
+#include "src/game/game_manager.h"
+#include "src/game/game_settings.h"
+#include "src/game/game_types.h"
+#include "src/game/layer_manager.h"
+#include "src/game/color_styles.h"
+#include "src/game/level_assets.h"
+#include "src/game/player_data.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace trickshot;
+namespace fs = std::filesystem;
+using LevelState = PlayerData::LevelStateEnum;
+
+namespace {
+
+// Seven small fixture levels (the funnel loops back to index 5) over the shipped settings, a
+// fresh progress store, and an engine with physics, run at 50 frames a second.
+class LevelFlowTest : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("trickshot-flow-" + std::to_string(::getpid()));
+  engine::Engine engine;
+  engine::PhysicsSystem* physics = nullptr;
+  std::unique_ptr<engine::AssetStore> store;
+  GameManager* manager = nullptr;
+
+  static void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  // A level with `targets` enemies and `hostages` hostages, `shots` pistol shots, 3 stars with `three`.
+  static std::string LevelFile(const std::string& name, int shots, int three, int targets, int hostages) {
+    std::string children;
+    for (int i = 0; i < targets + hostages; ++i)
+      children += std::string(i ? "," : "") + R"({"name":"Character)" + std::to_string(i) +
+                  R"(","components":[{"type":"Character","characterType":")" + (i < targets ? "Target" : "Hostage") +
+                  R"("}]})";
+    return R"({"objects":[{"name":")" + name + R"(","components":[{"type":"Level","amountOfBullets":)" +
+           std::to_string(shots) + R"(,"amountOfBullets3Stars":)" + std::to_string(three) + R"(}],"children":[)" +
+           children + "]}]}";
+  }
+  void SetUp() override {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    RegisterGameTypes();
+    fs::remove_all(root);
+    std::string list;
+    for (int i = 0; i < 7; ++i) {
+      Write(root / "Levels" / ("F" + std::to_string(i) + ".json"), LevelFile("F" + std::to_string(i), 2, 1, 1, 1));
+      list += std::string(i ? "," : "") + "\"Levels/F" + std::to_string(i) + "\"";
+    }
+    Write(root / "Funnels" / "C.json", R"({"type":"LevelFunnelDataAsset","levels":[)" + list + "]}");
+    Write(root / "LevelAssets.json", R"({"type":"LevelAssets","funnelData":[{"funnelName":"C","funnel":"Funnels/C"}]})");
+    physics = &engine.AddSystem<engine::PhysicsSystem>(engine);
+    store = std::make_unique<engine::AssetStore>();
+    store->AddRoot(root);
+    store->AddDefaultRoots();
+    engine::KeyValueStore::OpenDefault(root / "data");
+  }
+  void TearDown() override {
+    GameSettings::Release();
+    LevelAssets::Release();
+    LayerManager::Release();
+    PhysicsLayers::Release();
+    ColorStyles::Release();
+    CurveManager::Release();
+    PlayerData::levelState = LevelState::Playing;
+    PlayerData::hostageWasHit = false;
+    engine.scene().DestroyNonPersistent();
+    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots())) engine.scene().DestroyImmediate(&t->sceneObject());
+    store.reset();
+    engine::KeyValueStore::ResetDefault();
+    fs::remove_all(root);
+    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
+  }
+  void Boot() {
+    manager = GameManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    manager->StartLevelMenu();
+  }
+  GameController& controller() { return *manager->gameController; }
+  void Run(float seconds) {
+    for (int i = 0; i < int(seconds * 50 + 0.5f); ++i) engine.RunFrame(0.02f);
+  }
+  void Kill(int characterIndex) {
+    Character* c = controller().characters[size_t(characterIndex)].get();
+    ASSERT_NE(c, nullptr);
+    if (c->characterType == Character::CharacterTypeEnum::Target) controller().TargetHit(c->transform().position(), {0.3f, 1, 0.3f});
+    else controller().HostageHit();
+    engine::Destroy(&c->sceneObject());
+  }
+};
+
+TEST_F(LevelFlowTest, AScriptedKillWinsWithTheRightStarsAndTheProgressAdvances) {
+  Boot();
+  ASSERT_TRUE(controller().GetLevel());
+  EXPECT_EQ(controller().GetLevel()->sceneObject().name(), "F0 (Clone)");
+  EXPECT_EQ(controller().amountOfTargets, 1);
+  EXPECT_EQ(controller().bulletCurrentCount(), 2);
+  Run(0.1f);
+  controller().BulletShoot();
+  Kill(0);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::IsInSlowMotion);
+  Run(0.9f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::IsInSlowMotion);  // 1 s of real time to settle
+  Run(0.2f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Won);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 0);  // the stars wait for the replay second
+  Run(1.1f);
+  EXPECT_EQ(PlayerData::GetStarsInLevel(0), 3);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 1);
+  EXPECT_EQ(PlayerData::UnlockedLevelIdx(), 1);
+  // The advance is on disk.
+  engine::KeyValueStore::ResetDefault();
+  engine::KeyValueStore::OpenDefault(root / "data");
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 1);
+  EXPECT_EQ(PlayerData::GetStarsInLevel(0), 3);
+}
+
+TEST_F(LevelFlowTest, HittingAHostageLoses) {
+  Boot();
+  Run(0.1f);
+  Kill(1);
+  Run(0.1f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
+  Kill(0);  // a later kill changes nothing
+  Run(3);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 0);
+}
+
+TEST_F(LevelFlowTest, AHostageHitInTheFirstSecondOfSlowMotionCancelsTheWin) {
+  Boot();
+  Run(0.1f);
+  Kill(0);
+  Run(0.5f);
+  ASSERT_EQ(PlayerData::LevelState(), LevelState::IsInSlowMotion);
+  Kill(1);
+  Run(3);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
+  EXPECT_EQ(PlayerData::GetStarsInLevel(0), 0);
+}
+
+TEST_F(LevelFlowTest, SpentShotsLoseOnlyOnceTheWatchedBodiesSettle) {
+  Boot();
+  auto* ball = engine::CreateObject("ball");
+  ball->transform().SetPosition({0, 0.5f, 0});
+  ball->AddComponent<engine::SphereCollider>();
+  auto* body = ball->AddComponent<engine::Rigidbody>();
+  body->SetUseGravity(false);
+  Run(0.1f);
+  body->SetVelocity({3, 0, 0});
+  controller().AddActiveRigidbody(body);
+  controller().BulletShoot();
+  controller().BulletShoot();
+  Run(0.5f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Playing);  // still rolling
+  body->SetVelocity({0, 0, 0});
+  Run(0.1f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
+}
+
+TEST_F(LevelFlowTest, StarsFollowTheShotsFired) {
+  Boot();
+  Level* level = controller().GetLevel();
+  struct Case {
+    int three, total, left, stars;
+  } cases[] = {{2, 5, 4, 3}, {2, 5, 3, 3}, {2, 5, 2, 2}, {2, 5, 1, 1}, {0, 3, 2, 1}, {0, 3, 3, 3}};
+  for (const Case& c : cases) {
+    level->amountOfBullets3Stars = c.three;
+    level->totalBulletCount = c.total;
+    level->currentAmountOfBullets = c.left;
+    EXPECT_EQ(controller().GetAmountOfStars(), c.stars) << c.three << " " << c.total << " " << c.left;
+  }
+}
+
+TEST_F(LevelFlowTest, WinningTheLastLevelLoopsBackToTheSixth) {
+  Boot();
+  PlayerData::SetSelectedLevelIdx(6);
+  manager->LevelComplete(false);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 5);
+  EXPECT_EQ(PlayerData::LevelLoopsCount(), 1);
+  EXPECT_EQ(PlayerData::LoopedLevelIdx(), 7);  // 5 + 1 x (7 - 5): one past the last first-pass level
+  // A second pass stores no stars.
+  manager->LoadLevel();
+  manager->StartLevel();
+  Run(0.1f);
+  controller().BulletShoot();
+  Kill(0);
+  Run(2.5f);
+  EXPECT_EQ(PlayerData::GetStarsInLevel(5), 0);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 6);
+}
+
+TEST_F(LevelFlowTest, RoutesMoveTheSelectedLevel) {
+  Boot();
+  manager->ReplayLevel();  // from 0: the last level of the funnel
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 6);
+  EXPECT_EQ(controller().GetLevel()->sceneObject().name(), "F6 (Clone)");
+  manager->LevelComplete(false);
+  EXPECT_EQ(PlayerData::LevelLoopsCount(), 1);
+  manager->ReplayLevelVictory();  // undoes the advance
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 6);
+  EXPECT_EQ(PlayerData::LevelLoopsCount(), 0);
+  PlayerData::SetLevelState(LevelState::Won);
+  manager->GameOver();  // ignored once the level is won
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Won);
+}
+
+TEST_F(LevelFlowTest, TheLastShotTypeRepeats) {
+  Boot();
+  Level* level = controller().GetLevel();
+  level->levelBulletTypes = {{BulletType::Bullet, 1}, {BulletType::Shell, 1}};
+  level->CheckBullets();
+  level->currentAmountOfBullets = 4;
+  EXPECT_EQ(controller().CurrentBulletType(), BulletType::Bullet);
+  for (int i = 0; i < 3; ++i) controller().BulletShoot();
+  EXPECT_EQ(controller().bulletIndex, 1);
+  EXPECT_EQ(controller().CurrentBulletType(), BulletType::Shell);
+}
+
+}  // namespace
