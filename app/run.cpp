@@ -2,6 +2,13 @@
 
 #include "app/test_scene.h"
 #include "engine/core/engine.h"
+#include "engine/data/asset_store.h"
+#include "engine/physics/physics_system.h"
+#include "engine/platform/kv_store.h"
+#include "src/game/game_manager.h"
+#include "src/game/game_types.h"
+#include "src/game/level_assets.h"
+#include "src/game/player_data.h"
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/platform/paths.h"
@@ -31,10 +38,26 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   r["funnel"] = o.funnel.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.funnel);
-  // Filled in by the game once it exists.
   r["result"] = nullptr;
   r["stars"] = nullptr;
   r["shotsFired"] = nullptr;
+  r["targetsLeft"] = nullptr;
+  GameManager* manager = o.level ? GameManager::Instance() : nullptr;
+  if (GameController* c = manager ? manager->gameController.get() : nullptr) {
+    static const char* states[] = {"Playing", "Won", "Lost", "IsInSlowMotion"};
+    r["result"] = states[int(PlayerData::LevelState())];
+    r["stars"] = PlayerData::LevelState() == PlayerData::LevelStateEnum::Won ? nlohmann::json(c->GetAmountOfStars())
+                                                                             : nlohmann::json(0);
+    r["shotsFired"] = c->bulletMaxCount() - c->bulletCurrentCount();
+    r["targetsLeft"] = c->amountOfTargets;
+    nlohmann::json progress;
+    progress["selectedLevelIdx"] = PlayerData::SelectedLevelIdx();
+    progress["UnlockedLevelIdx"] = PlayerData::UnlockedLevelIdx();
+    progress["LevelLoopsCount"] = PlayerData::LevelLoopsCount();
+    progress["highestLevelPlayed"] = PlayerData::HighestLevelPlayed();
+    progress["starsInLevel" + std::to_string(*o.level)] = PlayerData::GetStarsInLevel(*o.level);
+    r["progress"] = progress;
+  }
   const Clock& clock = engine.clock();
   r["frames"] = clock.frameCount;
   r["physicsSteps"] = clock.physicsStepCount;
@@ -113,8 +136,31 @@ int Run(const AppOptions& o) {
   const bool scripted = script != nullptr;
   platform.SetScript(std::move(script));
 
-  engine.RegisterScene("TestScene", test_scene::Build);
-  if (!engine.LoadSceneNow("TestScene")) return 1;
+  // With a level asked for, the game runs it; otherwise the renderer's test scene shows.
+  std::unique_ptr<AssetStore> assets;
+  if (o.level) {
+    assets = std::make_unique<AssetStore>();
+    assets->AddDefaultRoots();
+    RegisterGameTypes();
+    engine.AddSystem<PhysicsSystem>(engine);
+    if (!o.funnel.empty()) {
+      const std::string funnel = o.funnel;
+      LevelAssets::selectedFunnelName = [funnel] { return funnel; };
+    }
+    PlayerData::SetSelectedLevelIdx(*o.level);
+    engine.RegisterScene("MainScene", [](Scene&) {
+      if (GameManager* manager = GameManager::Instance()) manager->StartLevelMenu();
+    });
+    if (!engine.LoadSceneNow("MainScene")) return 1;
+    if (!GameManager::Instance() || !GameManager::Instance()->gameController ||
+        !GameManager::Instance()->gameController->GetLevel()) {
+      Log::Error("Level {} of funnel {} could not be started", *o.level, LevelAssets::FunnelToUse());
+      return 1;
+    }
+  } else {
+    engine.RegisterScene("TestScene", test_scene::Build);
+    if (!engine.LoadSceneNow("TestScene")) return 1;
+  }
 
   // Headless, capture and scripted runs step a fixed frame time, so they replay exactly.
   const bool fixedStep = o.headless || !o.screenshot.empty() || scripted;

@@ -74,7 +74,7 @@ TEST(AppRun, HeadlessAndWindowedRunsOfOneScriptReportTheSame) {
   const fs::path dir = TempDir();
   std::ofstream(dir / "drag.txt") << "# drag to the right, then back\n"
                                      "wait 3f\npress 0.30 0.40\nwait 0.1s\nmove 0.85 0.55\nwait 5f\nrelease\nback\n";
-  const std::string script = " --script '" + (dir / "drag.txt").string() + "' --level 2";
+  const std::string script = " --script '" + (dir / "drag.txt").string() + "'";
   ASSERT_EQ(Shell("'" + App().string() + "' --headless" + script + " --report '" + (dir / "a.json").string() + "'",
                   dir / "a.log"), 0) << Read(dir / "a.log");
   ASSERT_EQ(Shell(Windowed(script + " --report '" + (dir / "b.json").string() + "'"), dir / "b.log"), 0)
@@ -85,7 +85,7 @@ TEST(AppRun, HeadlessAndWindowedRunsOfOneScriptReportTheSame) {
   a.erase("timing");  // measurements, not results
   b.erase("timing");
   EXPECT_EQ(a, b) << a.dump(2) << "\n" << b.dump(2);
-  EXPECT_EQ(a["level"], 2);
+  EXPECT_TRUE(a["level"].is_null());  // the test scene: no level runs
   EXPECT_TRUE(a["result"].is_null());
   EXPECT_EQ(a["input"]["presses"], 1);
   EXPECT_EQ(a["input"]["backs"], 1);
@@ -207,6 +207,37 @@ TEST(AppRun, ScreenshotShowsTheLitShadowedTestScene) {
       if (c.r > 0.8f && c.r - c.b > 0.42f && c.g < 0.8f) ++warm;
     }
   EXPECT_GT(warm, 25) << "too few spark pixels near (" << sparks.x << ", " << sparks.y << ")";
+}
+
+}  // namespace
+}  // namespace trickshot
+
+namespace trickshot {
+namespace {
+
+TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
+  const fs::path dir = TempDir() / "level";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path report = dir / "report.json";
+  ASSERT_EQ(Shell("'" + App().string() + "' --headless --level 0 --frames 30 --data-dir '" + (dir / "data").string() +
+                      "' --report '" + report.string() + "'",
+                  dir / "log"),
+            0)
+      << Read(dir / "log");
+  nlohmann::json r = nlohmann::json::parse(Read(report));
+  EXPECT_EQ(r["level"], 0);
+  EXPECT_EQ(r["result"], "Playing");  // nothing fired: the level is still on
+  EXPECT_EQ(r["shotsFired"], 0);
+  EXPECT_EQ(r["targetsLeft"], 1);
+  EXPECT_EQ(r["progress"]["selectedLevelIdx"], 0);
+  EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite"));  // the progress store lives in --data-dir
+
+  // A level the funnel does not have stops the run with an error.
+  EXPECT_NE(Shell("'" + App().string() + "' --headless --level 40 --frames 5 --data-dir '" + (dir / "data").string() + "'",
+                  dir / "log2"),
+            0);
+  EXPECT_NE(Read(dir / "log2").find("could not be started"), std::string::npos) << Read(dir / "log2");
 }
 
 }  // namespace
