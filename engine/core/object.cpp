@@ -19,8 +19,10 @@ struct SlotTable {
 };
 
 SlotTable& Slots() {
-  static SlotTable table;
-  return table;
+  // Never destroyed: handles held in other statics (cached assets, singleton instances) may be
+  // read while the process exits, after a function-local table would already be gone.
+  static SlotTable* table = new SlotTable;
+  return *table;
 }
 
 }  // namespace
