@@ -1,6 +1,5 @@
 #include "engine/physics/physics_system.h"
 
-#include "engine/data/reflected_asset.h"
 
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
@@ -553,7 +552,6 @@ void RegisterPhysicsTypes() {
   RegisterComponentType<HingeJoint>();
   RegisterComponentType<CharacterJoint>();
   RegisterComponentType<SpringJoint>();
-  RegisterReflectedAssetLoader<PhysicsMaterial>();  // "PhysicsMaterial/<name>" files
 }
 
 }  // namespace engine

@@ -7,6 +7,9 @@
 #include "src/game/game_manager.h"
 #include "src/game/game_settings.h"
 #include "src/game/level_assets.h"
+#include "src/audio/sound_manager.h"
+#include "src/audio/sound_names.h"
+#include "src/replay/replay_manager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +19,7 @@ namespace trickshot {
 using LevelState = PlayerData::LevelStateEnum;
 
 void GameController::LoadLevel() {
+  ReplayManager::ResetReplayData();
   PlayerData::hostageWasHit = false;
   Level* level = nullptr;
   if (Level* source = LevelAssets::GetLevel(PlayerData::SelectedLevelIdx()))
@@ -31,6 +35,7 @@ void GameController::LoadLevel() {
   UpdateTargetAmount();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
+  SoundManager::PlayMusic(level->isBossLevel ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
   bulletIndex = 0;
 }
 
@@ -68,6 +73,8 @@ void GameController::StartLevel() {
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
+  SoundManager::PlaySound(SoundNames::StartLevel);
+  if (currentLevel && currentLevel->isBossLevel) SoundManager::PlaySound(SoundNames::BossLaugh);
 }
 
 void GameController::BulletShoot() {
@@ -89,6 +96,7 @@ void GameController::TargetHit(const engine::Vec3& targetPosition, const engine:
   }
   prevLevelBoss = level && level->isBossLevel;
   engine::Log::Info("NO MORE TARGETS BUT WATIING");
+  ReplayManager::StartRecordingReplay();
   PlayerData::SetLevelState(LevelState::IsInSlowMotion);
   StartRoutine(WaitForAndDoSlowMotion(targetPosition, extents));
 }
@@ -128,14 +136,19 @@ engine::Routine GameController::WaitForAndDoSlowMotion(engine::Vec3 targetPositi
   GameManager* manager = GameManager::Instance();
   if (manager) manager->PreLevelWon(targetPosition, extents);
   PlayerData::SetLevelState(LevelState::Won);
+  ReplayManager::PlayReplay();
   const bool longDelay = manager && manager->delayVictoryScreen;
   co_await engine::WaitRealSeconds{longDelay ? 5.0f : GameSettings::InGame().slowMotionDelayBeforeWinUI};
   ShowLevelCompleteAfterInter();
 }
 
-void GameController::ShowLevelCompleteAfterInter() { AfterInterCall(true); }
+void GameController::ShowLevelCompleteAfterInter() {
+  SoundManager::TogglePauseMusic(true);
+  AfterInterCall(true);
+}
 
 void GameController::AfterInterCall(bool /*interShown*/) {
+  SoundManager::TogglePauseMusic(false);
   // The rating step postpones its prompt after an interstitial and calls back at once.
   LevelCompleteStars();
 }
@@ -211,6 +224,7 @@ void GameController::Update() {
     if (activeRigidbodies.empty())
       if (GameManager* manager = GameManager::Instance()) manager->GameOver();
   }
+  if (activeRigidbodies.empty()) ReplayManager::StopRecordingReplay();
 }
 
 }  // namespace trickshot

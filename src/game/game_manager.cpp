@@ -14,6 +14,9 @@
 #include "src/game/layer_manager.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/audio/sound_manager.h"
+#include "src/audio/sound_names.h"
+#include "src/replay/replay_manager.h"
 
 namespace trickshot {
 
@@ -28,6 +31,7 @@ void GameManager::Awake() {
   if (LevelAssets* l = LevelAssets::Instance()) l->Init();
   if (LayerManager* l = LayerManager::Instance()) l->Init();
   if (PhysicsLayers* p = PhysicsLayers::Instance()) p->ApplyToPhysics();
+  if (ReplayManager* replay = ReplayManager::Instance()) replay->Init();
   if (FPSAverage* fps = FPSAverage::Instance()) {
     fps->thresholds = {GameSettings::CameraFocus().averageOverFrames, GameSettings::CameraFocus().minimumFPS,
                        GameSettings::CameraFocus().averagesBeforeChanging};
@@ -55,6 +59,20 @@ void GameManager::Awake() {
   if (gameController && gameController->GetLevel())
     GetMainCameraFollow()->UpdateCameraDistance(gameController->GetLevel()->CameraDistance());
   zoomInCurve = CurveManager::GetCurve("OutQuad");
+}
+
+void GameManager::Start() {
+  SoundManager::SetSnapshot(MixerState::LowPass);
+  StartRoutine(HelperRoutines::WaitFor(0.001f, [this] {
+    const bool boss = gameController && gameController->GetLevel() && gameController->GetLevel()->isBossLevel;
+    SoundManager::PlayMusic(boss ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
+  }));
+}
+
+void GameManager::Update() {
+  // The mixer follows the game: low-passed while paused or in slow motion, clear at full speed.
+  if (engine::Time::time() <= 0.1) return;
+  SoundManager::SetSnapshot(engine::Time::timeScale() < 0.999f ? MixerState::LowPass : MixerState::Default);
 }
 
 void GameManager::OnDestroy() {

@@ -86,6 +86,8 @@ class GameManager : public GameManagerBase<GameManager> {
   void OnLowFPS();
   void OnHighFPS();
 
+  void Start() override;
+  void Update() override;
   void OnDestroy() override;
 
  private:

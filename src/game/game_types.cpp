@@ -1,9 +1,11 @@
 #include "src/game/game_types.h"
 
+#include "src/audio/audio_types.h"
+#include "src/meshes/content_loaders.h"
+#include "src/replay/replay_controller.h"
+
 #include "engine/data/data_asset.h"
-#include "engine/data/reflected_asset.h"
 #include "engine/physics/physics_system.h"
-#include "engine/render/material.h"
 #include "src/game/color_styles.h"
 #include "src/game/game_settings.h"
 #include "src/game/layer_manager.h"
@@ -17,8 +19,9 @@
 namespace trickshot {
 
 void RegisterGameTypes() {
-  engine::RegisterPhysicsTypes();
-  engine::RegisterReflectedAssetLoader<engine::Material>();  // "Materials/..." files
+  RegisterContentLoaders();  // materials, physics materials, clips, controllers, models, the mesh library
+  RegisterAudioTypes();
+  RegisterReplayComponents();
   engine::RegisterDataAssetType<GameSettings>();
   engine::RegisterDataAssetType<PhysicsLayers>();
   engine::RegisterDataAssetType<LayerManager>();

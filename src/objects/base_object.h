@@ -3,6 +3,7 @@
 #pragma once
 
 #include "src/foundation/small_components.h"
+#include "src/meshes/object_type.h"
 
 #include <string>
 
@@ -11,20 +12,8 @@ namespace trickshot {
 class BaseObject : public CommonBehaviour {
   TRICKSHOT_TYPE(BaseObject)
  public:
-  enum class ObjectType {
-    StaticObject = 0,
-    MoveableObject = 1,
-    DynamicObject = 2,
-    Character = 3,
-    Bomb = 4,
-    Button = 5,
-    SpinningObject = 6,
-    Destructible = 7,
-    Player = 8,
-    Shield = 9,
-    Attractor = 10,
-    Floor = 11,
-  };
+  // The prop's kind (shared with the mesh library, which keeps one list of models per kind).
+  using ObjectType = trickshot::ObjectType;
 
   ObjectType objectType = ObjectType::StaticObject;
   std::string meshName;
@@ -40,6 +29,3 @@ class BaseObject : public CommonBehaviour {
 
 }  // namespace trickshot
 
-TRICKSHOT_ENUM_NAMES(trickshot::BaseObject::ObjectType, "StaticObject", "MoveableObject", "DynamicObject",
-                     "Character", "Bomb", "Button", "SpinningObject", "Destructible", "Player", "Shield", "Attractor",
-                     "Floor")

@@ -24,7 +24,7 @@ namespace {
 using engine::SceneObject;
 
 // Layers the templates are authored on (the rest are set by the game when it builds props).
-constexpr int kPlayerLayer = 12;
+constexpr int kPlayerLayer = 13;  // "Player" in assets/PhysicsLayers.json
 
 struct Outfit {
   std::string name;
@@ -699,7 +699,7 @@ namespace trickshot::models {
 
 namespace {
 // The layer of bullets, grenades and rockets.
-constexpr int kBulletLayer = 8;
+constexpr int kBulletLayer = 1;  // "Bullet" in assets/PhysicsLayers.json
 
 KitMesh Centered(KitMesh m) {
   m.Translate(-m.Center());

@@ -177,7 +177,15 @@ TEST_F(GeneratedContentTest, CharactersAreRaggedRigsWithTheStatesTheGameSets) {
 TEST_F(GeneratedContentTest, ThePlayerHasItsWeaponsSpawnPointsAndStates) {
   engine::SceneObject* player = Template("Characters/Player");
   ASSERT_NE(player, nullptr);
-  EXPECT_EQ(player->layer(), 12);
+  // On the layer the layer table names "Player".
+  std::ifstream table(std::string(std::getenv("TRICKSHOT_SOURCE_DIR")) + "/assets/PhysicsLayers.json");
+  std::stringstream text;
+  text << table.rdbuf();
+  const std::string json = text.str();
+  const size_t at = json.find("\"Player\"");
+  ASSERT_NE(at, std::string::npos);
+  const size_t index = json.find("\"index\"", at);
+  EXPECT_EQ(player->layer(), std::stoi(json.substr(json.find(':', index) + 1)));
   EXPECT_NE(player->GetComponent<engine::Rigidbody>(), nullptr);  // the first body found is its own
   EXPECT_EQ(player->GetComponentInChildren<engine::Rigidbody>(true), player->GetComponent<engine::Rigidbody>());
   const std::string hand = "RagDoll/Hips/Chest/UpperArm.R/LowerArm.R/WeaponHand/";
