@@ -31,6 +31,7 @@ void GameManager::Awake() {
   if (LevelAssets* l = LevelAssets::Instance()) l->Init();
   if (LayerManager* l = LayerManager::Instance()) l->Init();
   if (PhysicsLayers* p = PhysicsLayers::Instance()) p->ApplyToPhysics();
+  SoundManager::lowpassTransitionDuration = [] { return GameSettings::Sound().lowpassTransitionDuration; };
   if (ReplayManager* replay = ReplayManager::Instance()) replay->Init();
   if (FPSAverage* fps = FPSAverage::Instance()) {
     fps->thresholds = {GameSettings::CameraFocus().averageOverFrames, GameSettings::CameraFocus().minimumFPS,
