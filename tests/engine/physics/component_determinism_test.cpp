@@ -3,6 +3,8 @@
 // as this process.
 #include "tests/engine/physics/component_scene.h"
 
+#include "tests/engine/physics/probe_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,23 +16,6 @@
 namespace engine::test {
 namespace {
 
-std::string HashText(uint64_t h) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%016" PRIx64, h);
-  return text;
-}
-
-std::string RunProbe() {
-  FILE* pipe = popen(TRICKSHOT_COMPONENT_PROBE, "r");
-  if (!pipe) return "cannot start the probe";
-  char line[64] = {};
-  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-  const int status = pclose(pipe);
-  if (!read || status != 0) return "probe failed";
-  std::string out = line;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
-}
 
 TEST(ComponentDeterminism, TwoRunsOfAProgramMatchEachOtherAndThisProcess) {
   ComponentScene scene;
@@ -41,8 +26,8 @@ TEST(ComponentDeterminism, TwoRunsOfAProgramMatchEachOtherAndThisProcess) {
   // The door swung on its hinge (its yaw left 0 either way).
   const float yaw = scene.moving.back()->transform().eulerAngles().y;
   EXPECT_GT(std::min(yaw, 360.0f - yaw), 1.0f);
-  const std::string first = RunProbe();
-  const std::string second = RunProbe();
+  const std::string first = RunProbe(TRICKSHOT_COMPONENT_PROBE);
+  const std::string second = RunProbe(TRICKSHOT_COMPONENT_PROBE);
   EXPECT_EQ(first, second);
   EXPECT_EQ(first, here);
 }
