@@ -39,6 +39,10 @@ Mat4 Camera::worldToCameraMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix() const {
+  if (orthographic) {
+    const float h = orthographicSize, w = orthographicSize * aspect();
+    return glm::orthoRH_NO(-w, w, -h, h, nearClipPlane, farClipPlane);
+  }
   return glm::perspectiveRH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
 }
 
@@ -91,6 +95,8 @@ Camera* Camera::main() {
 
 void Camera::Reflect(FieldVisitor& v) {
   v.Field("fieldOfView", fieldOfView);
+  v.Field("orthographic", orthographic);
+  v.Field("orthographicSize", orthographicSize);
   v.Field("nearClipPlane", nearClipPlane);
   v.Field("farClipPlane", farClipPlane);
   int mask = int(cullingMask);

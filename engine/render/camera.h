@@ -35,6 +35,8 @@ class Camera : public Component {
   void OnDisable() override;
 
   float fieldOfView = 60;  // vertical, degrees
+  bool orthographic = false;     // parallel projection (the 2D follow camera)
+  float orthographicSize = 5;    // half the view's height in world units, when orthographic
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
   uint32_t cullingMask = 0xffffffffu;  // bit n: draw layer n

@@ -15,6 +15,8 @@
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
+#include "src/camera/camera_follow.h"
+#include "src/camera/camera_follow_3d.h"
 
 namespace trickshot {
 
@@ -34,6 +36,8 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<GameController>();
   engine::RegisterComponentType<GameManager>();
+  engine::RegisterComponentType<CameraFollow3D>();
+  engine::RegisterComponentType<CameraFollow>();
 }
 
 }  // namespace trickshot
