@@ -1,10 +1,769 @@
 #include "src/characters/character.h"
 
+#include "engine/anim/animator.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/data/instantiate.h"
+#include "engine/data/prefab.h"
+#include "engine/physics/physics_system.h"
+#include "engine/render/camera.h"
+#include "src/audio/game_haptics.h"
+#include "src/audio/sound_manager.h"
+#include "src/audio/sound_names.h"
+#include "src/foundation/object_pool.h"
+#include "src/game/color_styles.h"
+#include "src/game/game_controller.h"
+#include "src/game/game_manager.h"
+#include "src/game/game_settings.h"
+#include "src/game/layer_manager.h"
+#include "src/game/level_assets.h"
+#include "src/game/player_data.h"
+#include "src/objects/base_object.h"
+#include "src/replay/replay_controller.h"
+#include "src/replay/replay_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace trickshot {
+
+namespace math = engine::math;
+using engine::Vec3;
+using LevelState = PlayerData::LevelStateEnum;
+
+namespace {
+
+bool LevelIsOver() {
+  const LevelState s = PlayerData::LevelState();
+  return s == LevelState::Won || s == LevelState::Lost;
+}
+
+GameController* Controller() {
+  // The manager is created on first use, so it is only asked when it already exists.
+  if (GameManager* manager = GameManager::HasInstance() ? GameManager::Instance() : nullptr)
+    if (GameController* c = manager->gameController.get()) return c;
+  return engine::FindObjectOfType<GameController>();
+}
+
+// A component of that type name on the object (for projectile kinds this file does not link to).
+bool HasComponentNamed(const engine::SceneObject& obj, std::string_view typeName) {
+  for (const auto& c : obj.components())
+    if (!c->IsDestroyed() && typeName == c->TypeName()) return true;
+  return false;
+}
+
+float BulletHitForce(BulletType type, bool boss) {
+  const BulletSetting* setting = GameSettings::Player().GetBulletSetting(type);
+  if (!setting) {
+    engine::Log::Warning("No bullet setting for {}; the hit pushes nothing", int(type));
+    return 0;
+  }
+  return boss ? setting->hitForceBoss : setting->hitForce;
+}
+
+// Turns at most step x (2 x remaining angle + 270) degrees, so far turns speed up.
+engine::Quat TurnTowards(const engine::Quat& from, const engine::Quat& to, float step) {
+  const float angle = math::Angle(from, to);
+  return math::RotateTowards(from, to, step * (2 * angle + 270));
+}
+
+}  // namespace
+
+void Waypoint::Reflect(engine::FieldVisitor& v) {
+  v.Field("position", position);
+  v.Field("idleDuration", idleDuration);
+  v.Field("walkToNextDuration", walkToNextDuration);
+  v.Field("dance", dance);
+  v.Field("wave", wave);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CharecterPart
+
+void CharecterPart::OnEnable() { previousPosition = transform().position(); }
+
+void CharecterPart::FixedUpdate() { moveVelocity = math::SqrMagnitude(transform().position() - previousPosition); }
+
+void CharecterPart::LateUpdate() { previousPosition = transform().position(); }
+
+void CharecterPart::OnCollisionEnter(const engine::Collision& collision) {
+  onCollisionEvent(collision, engine::ContactPhase::Enter, *this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character: validation and lifecycle
 
 void Character::Reflect(engine::FieldVisitor& v) {
   v.Field("characterType", characterType);
+  v.Field("behaviourState", behaviourState);
+  v.Field("waypointMode", waypointMode);
+  v.Field("waypointSyncing", waypointSyncing);
+  v.Field("waypoints", waypoints);
   v.Field("isBoss", isBoss);
+  v.Field("bossHealthMax", bossHealthMax);
+  v.Field("bossHealth", bossHealth);
+  v.Field("bossScale", bossScale);
+  v.Field("shouldMove", shouldMove);
+  v.Field("waitForButtonInput", waitForButtonInput);
+  v.Field("direction", direction);
+}
+
+void Character::OnValueChanged() {
+  shouldMove = true;
+  transform().SetLocalScale(Vec3(isBoss ? bossScale : 1.0f));
+  engine::SceneObject& self = sceneObject();
+  engine::Rigidbody* root = self.EnsureComponent<engine::Rigidbody>();
+  root->SetKinematic(false);
+  root->SetUseGravity(false);
+  root->SetInterpolate(true);
+  rb = root;
+
+  smr.clear();
+  for (engine::MeshRenderer* r : self.GetComponentsInChildren<engine::MeshRenderer>(true))
+    if (r->sceneObject().name() != "RescueSign") smr.push_back(r);
+
+  engine::CapsuleCollider* capsule = self.EnsureComponent<engine::CapsuleCollider>();
+  capsule->SetEnabled(true);
+  engine::Bounds meshBounds{};
+  bool haveBounds = false;
+  for (auto& h : smr) {
+    engine::MeshRenderer* r = h.get();
+    if (!r || !r->HasGeometry()) continue;
+    const engine::Bounds b = r->worldBounds();
+    if (!haveBounds) meshBounds = b;
+    else meshBounds.Encapsulate(b);
+    haveBounds = true;
+  }
+  if (haveBounds) {
+    const Vec3 scale = transform().lossyScale();
+    const Vec3 centre = transform().InverseTransformPoint(meshBounds.center);
+    capsule->SetCenter(centre);
+    capsule->SetHeight(2 * meshBounds.extents.y / std::max(1e-4f, std::abs(scale.y)));
+    capsule->SetRadius(0.4f);
+  }
+  capsule->SetTrigger(true);
+  box = capsule;
+
+  anim = self.GetComponentInChildren<engine::Animator>(true);
+  if (anim) anim->applyRootMotion = true;
+
+  rigidbodies.clear();
+  characterParts.clear();
+  for (engine::Rigidbody* body : self.GetComponentsInChildren<engine::Rigidbody>(true)) {
+    if (body == root) continue;
+    body->SetKinematic(true);
+    body->SetUseGravity(true);
+    body->SetInterpolate(true);
+    engine::SceneObject& partObject = body->sceneObject();
+    for (CharecterPart* old : partObject.GetComponents<CharecterPart>()) engine::Destroy(old);
+    characterParts.push_back(partObject.AddComponent<CharecterPart>());
+    rigidbodies.push_back(body);
+  }
+  SubscribeParts();
+
+  // The game never runs outside play, so only a new default waypoint takes the character's place.
+  if (waypoints.empty()) waypoints.push_back(Waypoint{transform().position()});
+
+  if (BaseObject* prop = GetComponent<BaseObject>(); prop && !prop->meshName.empty())
+    characterType = prop->meshName.find("Hostage") != std::string::npos ? CharacterTypeEnum::Hostage
+                                                                        : CharacterTypeEnum::Target;
+  if (engine::BoxCollider* extra = GetComponent<engine::BoxCollider>()) engine::Destroy(extra);
+
+  // The hostage's sign comes with the template as a plain mesh; its behaviour is added here.
+  for (engine::Transform* child : transform().children())
+    if (engine::Transform* sign = child->Find("RescueSign")) sign->sceneObject().EnsureComponent<RescueSign>();
+}
+
+void Character::SubscribeParts() {
+  partSubscriptions_.clear();
+  for (auto& h : characterParts)
+    if (CharecterPart* part = h.get())
+      partSubscriptions_.push_back(part->onCollisionEvent.Subscribe(
+          [this](const engine::Collision& c, engine::ContactPhase phase, CharecterPart& p) {
+            OnCharacterPartCollision(c, phase, p);
+          }));
+}
+
+void Character::CleanUp() {
+  if (box) engine::Destroy(box.get());
+  if (rb) engine::Destroy(rb.get());
+  box.Reset();
+  rb.Reset();
+}
+
+void Character::Awake() {
+  if (!rb || characterParts.empty()) OnValueChanged();
+  else SubscribeParts();
+  behaviourState = BehaviourState::Idle;
+  isOnWaypoints = false;
+  if (!waitForButtonInput) StartWalking();
+}
+
+void Character::Start() {
+  anim = GetComponentInChildren<engine::Animator>(true);
+  if (anim) anim->applyRootMotion = true;
+  SetBool("IsMoving", behaviourState == BehaviourState::Moving);
+  SetBool("IsBoss", isBoss);
+  const ColorStyleData* theme = nullptr;
+  if (GameController* c = Controller()) theme = c->GetCurrentColorStyleData();
+  if (theme) highlightColor = theme->characterHighlightColor;
+  if (waypoints.size() == 1) currentWaypointPosition = waypoints[0].position;
+  if (isBoss) {
+    bossHealth = bossHealthMax;
+    LevelAssets* assets = LevelAssets::Instance();
+    if (assets && assets->healthBar && assets->healthBar->root()) {
+      if (engine::SceneObject* copy = engine::Instantiate(*assets->healthBar->root())) {
+        HealthBar* bar = copy->EnsureComponent<HealthBar>();
+        bar->SetHealth(1);
+        bar->SetTarget(this);
+        healthBar = bar;
+      }
+    } else {
+      engine::Log::Warning("{}: no health bar template; the boss shows no health", sceneObject().name());
+    }
+  }
+  bool first = true;
+  for (auto& h : smr) {
+    engine::MeshRenderer* r = h.get();
+    if (!r || r->sharedMaterials().empty()) continue;
+    engine::Material* own = r->material();
+    if (!own) continue;
+    if (first) emissionColorStart = own->GetColor("_EmissionColor");
+    first = false;
+    own->SetColor("_EmissionColor", emissionColorStart);
+  }
+}
+
+void Character::OnDisable() {
+  if (healthBar) engine::Destroy(&healthBar->sceneObject());
+  healthBar.Reset();
+}
+
+void Character::OnDestroy() {
+  ObjectPool* pools = ObjectPool::HasInstance() ? ObjectPool::Instance() : nullptr;
+  for (ParticleFXBasic* fx : sceneObject().GetComponentsInChildren<ParticleFXBasic>(true)) {
+    const bool boss = fx->sceneObject().name().find("Boss") != std::string::npos;
+    ObjectPool::FxPool* pool = pools ? (boss ? pools->bloodBossFxs.get() : pools->bloodSplatterFxs.get()) : nullptr;
+    if (pool) pool->ReturnObject(fx);
+  }
+  for (size_t i = 0; i < characterParts.size() && i < partSubscriptions_.size(); ++i)
+    if (CharecterPart* part = characterParts[i].get()) part->onCollisionEvent.Unsubscribe(partSubscriptions_[i]);
+  partSubscriptions_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Route
+
+void Character::StartWalking() {
+  waitForButtonInput = false;
+  isOnWaypoints = true;
+  hasOutline = false;
+  outlineAlpha = 0;
+  currentWaypoint = 0;
+  nextWaypoint = 1;
+  idleStartTime = walkStartTime = float(engine::Time::time());
+  if (waypoints.size() > 1)
+    behaviourState = waypoints[0].idleDuration > std::numeric_limits<float>::min() ? BehaviourState::Idle
+                                                                                   : BehaviourState::Moving;
+  else
+    behaviourState = BehaviourState::Idle;
+}
+
+void Character::SetToIdle() {
+  behaviourState = BehaviourState::Idle;
+  SetBool("IsMoving", false);
+}
+
+void Character::OnActionFromButton() {
+  if (!isOnWaypoints && waitForButtonInput) StartWalking();
+}
+
+float Character::GetT() const {
+  const float now = float(engine::Time::time());
+  return now - (behaviourState == BehaviourState::Idle ? idleStartTime : walkStartTime);
+}
+
+bool Character::IsMoving() const {
+  const float kill = GameSettings::InGame().characterKillVelocity;
+  for (const auto& h : characterParts)
+    if (const CharecterPart* part = h.get(); part && part->moveVelocity < kill) return false;
+  return true;
+}
+
+void Character::FixedUpdate() {
+  if (!shouldMove || waitForButtonInput || hasBeenHit) return;
+  if (ReplayManager::isPlayingReplay()) return;
+  RouteStep(float(engine::Time::time()), engine::Time::fixedDeltaTime());
+}
+
+void Character::GoToWaypoint(int n) {
+  const int count = int(waypoints.size());
+  currentWaypoint = n;
+  if (waypointMode == WaypointMode::PingPong) {
+    nextWaypoint = n + direction;
+    if (nextWaypoint < 0) {
+      nextWaypoint = 1;
+      direction = -direction;
+    } else if (nextWaypoint >= count) {
+      nextWaypoint = count - 2;
+      direction = -direction;
+    }
+  } else {
+    if (n >= count) currentWaypoint = n = 0;
+    nextWaypoint = n + 1 >= count ? 0 : n + 1;
+  }
+}
+
+void Character::RouteStep(float now, float step) {
+  const int count = int(waypoints.size());
+  if (count < 2 || !isOnWaypoints) return;
+  currentWaypoint = std::clamp(currentWaypoint, 0, count - 1);
+  nextWaypoint = std::clamp(nextWaypoint, 0, count - 1);
+  if (behaviourState == BehaviourState::Moving) {
+    const Waypoint& from = waypoints[size_t(currentWaypoint)];
+    const Waypoint& to = waypoints[size_t(nextWaypoint)];
+    const float d = std::max(1e-4f, direction < 0 ? to.walkToNextDuration : from.walkToNextDuration);
+    const float t = now - walkStartTime;
+    wantedWaypointPosition = math::Lerp(from.position, to.position, math::Clamp01(t / d));
+    currentWaypointPosition = wantedWaypointPosition;
+    Vec3 look = to.position - from.position;
+    look.y = 0;
+    if (math::SqrMagnitude(look) > 1e-8f) wantedWaypointRotation = math::LookRotation(look);
+    engine::Rigidbody* body = rb.get();
+    const engine::Quat bodyRotation = body ? body->rotation() : transform().rotation();
+    currentWaypointRotation = TurnTowards(bodyRotation, wantedWaypointRotation, step);
+    SetBool("IsMoving", true);
+    if (body) {
+      body->MovePosition(currentWaypointPosition);
+      body->MoveRotation(currentWaypointRotation);
+    } else {
+      transform().SetPositionAndRotation(currentWaypointPosition, currentWaypointRotation);
+    }
+    SetWalkSpeed(glm::length(to.position - from.position) / d);
+    if (t / d > 1) {
+      GoToWaypoint(nextWaypoint);
+      const Waypoint& arrived = waypoints[size_t(currentWaypoint)];
+      const float i = arrived.idleDuration;
+      const float segmentEnd = now - (t - d);
+      if (i > 0.001f) {
+        idleStartTime = segmentEnd;
+        behaviourState = BehaviourState::Idle;
+        SetBool("IsMoving", false);
+        SetBool("Dance", arrived.dance);
+        doWave = arrived.wave;
+        if (doWave && i > 1) doWaveTime = now + math::Lerp(0.0f, i - 1, engine::Random::value());
+        else if (doWave) doWave = false;  // waving needs more than a second of pause
+      } else {
+        walkStartTime = segmentEnd;
+      }
+    }
+  } else {
+    const float t = now - idleStartTime;
+    const float i = waypoints[size_t(currentWaypoint)].idleDuration;
+    if (doWave && now > doWaveTime) {
+      doWave = false;
+      if (anim) anim->SetTrigger("Wave");
+    }
+    if (i <= 0 || t / i > 1) {
+      walkStartTime = now - (t - std::max(0.0f, i));
+      behaviourState = BehaviourState::Moving;
+      SetBool("IsMoving", true);
+    }
+  }
+}
+
+void Character::SetWalkSpeed(float w) {
+  const InGameSettings& s = GameSettings::InGame();
+  if (isBoss) w /= std::max(1e-4f, bossScale);
+  const engine::Vec2 limits = isBoss ? s.bossWalkSpeedLimits : s.characterWalkSpeedLimits;
+  if (anim) anim->SetFloat("WalkBlend", math::Clamp01(math::InverseLerp(limits.x, limits.y, w)));
+}
+
+void Character::SetBool(const char* name, bool value) {
+  if (anim) anim->SetBool(name, value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Outline and flash
+
+void Character::Update() {
+  if (ReplayManager::isPlayingReplay()) return;
+  const float dt = engine::Time::deltaTime();
+  UpdateOutline(dt);
+  if (whiteFlash) UpdateWhiteFlash(dt);
+}
+
+void Character::DoOutline() {
+  if (hasOutline || hasBeenHit) return;
+  const InGameSettings& s = GameSettings::InGame();
+  outlineFadeTimer = outlineAlpha / std::max(1e-4f, s.characterOutlineTargetAlpha) * s.characterOutlineFadeInTime;
+  ColorStyles* styles = ColorStyles::Instance();
+  std::shared_ptr<engine::Material> highlight = styles ? styles->characterHighlightMaterial : nullptr;
+  if (!highlight) engine::Log::Warning("{}: no character highlight material; the outline is not drawn", name());
+  for (auto& h : smr) {
+    engine::MeshRenderer* r = h.get();
+    if (!r || !highlight || r->sharedMaterials().size() != 1) continue;
+    std::vector<engine::MaterialPtr> slots = r->sharedMaterials();
+    slots.push_back(highlight->Clone());
+    slots.back()->SetColor("_Color", highlightColor);
+    r->SetSharedMaterials(std::move(slots));
+  }
+  hasOutline = true;
+}
+
+void Character::RemoveOutline() {
+  if (!hasOutline) return;
+  const InGameSettings& s = GameSettings::InGame();
+  hasOutline = false;
+  outlineFadeTimer = outlineAlpha / std::max(1e-4f, s.characterOutlineTargetAlpha) * s.characterOutlineFadeOutTime;
+}
+
+void Character::UpdateOutline(float dt) {
+  const InGameSettings& s = GameSettings::InGame();
+  bool changed = false;
+  if (hasOutline && outlineFadeTimer < s.characterOutlineFadeInTime) {
+    outlineFadeTimer += dt;
+    outlineAlpha = outlineFadeTimer / std::max(1e-4f, s.characterOutlineFadeInTime) * s.characterOutlineTargetAlpha;
+    changed = true;
+  } else if (!hasOutline && outlineFadeTimer > 0) {
+    outlineFadeTimer -= dt;
+    outlineAlpha = outlineFadeTimer / std::max(1e-4f, s.characterOutlineFadeOutTime) * s.characterOutlineTargetAlpha;
+    changed = true;
+  }
+  if (changed) {
+    highlightColor.a = outlineAlpha;
+    for (auto& h : smr)
+      if (engine::MeshRenderer* r = h.get(); r && r->sharedMaterials().size() > 1 && r->sharedMaterials()[1])
+        r->sharedMaterials()[1]->SetColor("_Color", highlightColor);
+  }
+  if (!hasOutline && outlineFadeTimer <= 0) {
+    for (auto& h : smr) {
+      engine::MeshRenderer* r = h.get();
+      if (!r || r->sharedMaterials().size() <= 1) continue;
+      std::vector<engine::MaterialPtr> slots = r->sharedMaterials();
+      slots.pop_back();
+      r->SetSharedMaterials(std::move(slots));
+      outlineAlpha = 0;
+    }
+  }
+}
+
+void Character::DoWhiteFlash() {
+  whiteFlash = true;
+  whiteFlashIn = true;
+  whiteFlashTime = 0;
+}
+
+void Character::UpdateWhiteFlash(float dt) {
+  const float rate = dt / std::max(1e-4f, GameSettings::InGame().bossFlashDuration);
+  whiteFlashTime += whiteFlashIn ? rate : -rate;
+  if (whiteFlashTime > 1) {
+    whiteFlashTime = 1;
+    whiteFlashIn = false;
+  } else if (whiteFlashTime <= 0) {
+    whiteFlashTime = 0;
+    whiteFlash = false;
+  }
+  SetEmission(math::Lerp(emissionColorStart, engine::Color::White() * 20.0f, whiteFlashTime));
+}
+
+void Character::SetEmission(const engine::Color& c) {
+  for (auto& h : smr) {
+    engine::MeshRenderer* r = h.get();
+    if (!r || r->sharedMaterials().empty()) continue;
+    if (engine::Material* own = r->material()) {
+      own->SetColor("_EmissionColor", c);
+      own->EnableKeyword("_EMISSION");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hits
+
+bool Character::BossAbsorbedHit() {
+  if (!isBoss) return false;
+  bossHealth -= 1;
+  if (healthBar) healthBar->SetHealth(bossHealth / std::max(1e-4f, bossHealthMax));
+  SoundManager::PlaySound(SoundNames::BloodSplat);
+  if (bossHealth > 0) {
+    SoundManager::PlaySound(SoundNames::BossHit);
+    DoWhiteFlash();
+    return true;
+  }
+  SoundManager::PlaySound(SoundNames::BossDead);
+  return false;
+}
+
+void Character::RagdollOn() {
+  if (engine::Animator* a = anim.get()) {
+    a->Stop();
+    a->SetEnabled(false);
+  }
+}
+
+void Character::MakePartsDynamic(bool stopReporting, bool toCharacterLayer) {
+  LayerManager* layers = LayerManager::Instance();
+  const int characterLayer = layers ? layers->characterLayer : -1;
+  GameController* controller = Controller();
+  for (auto& h : rigidbodies) {
+    engine::Rigidbody* body = h.get();
+    if (!body) continue;
+    body->SetUseGravity(true);
+    body->SetKinematic(false);
+    if (toCharacterLayer && characterLayer >= 0) body->sceneObject().SetLayer(characterLayer);
+    if (controller) controller->AddActiveRigidbody(body);
+  }
+  if (stopReporting)
+    for (size_t i = 0; i < characterParts.size() && i < partSubscriptions_.size(); ++i)
+      if (CharecterPart* part = characterParts[i].get()) part->onCollisionEvent.Unsubscribe(partSubscriptions_[i]);
+}
+
+void Character::HitByBullet(const Vec3& point, const Vec3& normal, const Vec3& bulletDirection, BulletType bulletType) {
+  if (ReplayManager::isPlayingReplay() || hasBeenHit || LevelIsOver()) return;
+  SpawnBlood(point, normal);
+  if (BossAbsorbedHit()) return;
+  RagdollOn();
+  MakePartsDynamic(true, false);
+  const Vec3 force = bulletDirection * BulletHitForce(bulletType, isBoss);
+  for (auto& h : rigidbodies)
+    if (engine::Rigidbody* body = h.get()) body->AddForce(force);
+  Hit(true);
+}
+
+void Character::BombHit(const Vec3& force) {
+  if (ReplayManager::isPlayingReplay() || hasBeenHit) return;
+  if (!GameSettings::InGame().bombsCanKillBossOnSingleExplosion && BossAbsorbedHit()) return;
+  RagdollOn();
+  MakePartsDynamic(false, true);
+  for (auto& h : rigidbodies)
+    if (engine::Rigidbody* body = h.get()) body->AddForce(force);
+  Hit(true);
+}
+
+void Character::Kill(bool doHit) {
+  if (hasBeenHit || LevelIsOver()) return;
+  RagdollOn();
+  Hit(doHit);
+  MakePartsDynamic(true, true);
+}
+
+void Character::ForceKill() {
+  RagdollOn();
+  Hit(false);
+  MakePartsDynamic(true, true);
+}
+
+void Character::StartedPlayback() {
+  shouldMove = false;
+  if (anim) anim->SetEnabled(false);
+}
+
+void Character::Hit(bool doHit) {
+  if (hasBeenHit) return;
+  if (healthBar) healthBar->sceneObject().SetActive(false);
+  hasBeenHit = true;
+  Vec3 centre = transform().position();
+  Vec3 size{0};
+  if (engine::CapsuleCollider* capsule = box.get()) {
+    const auto [lo, hi] = capsule->bounds();
+    if (lo != hi) {
+      centre = (lo + hi) * 0.5f;
+      size = hi - lo;
+    } else {
+      centre = transform().TransformPoint(capsule->center());
+    }
+    capsule->SetEnabled(false);
+  }
+  if (anim) anim->SetEnabled(false);
+  shouldMove = false;
+  if (doHit) {
+    GameHaptics::Haptic(engine::HapticKind::MediumImpact);
+    if (GameController* controller = Controller()) {
+      if (characterType == CharacterTypeEnum::Hostage) controller->HostageHit();
+      else controller->TargetHit(centre, size);
+    } else {
+      engine::Log::Warning("{} died with no level controller to report to", sceneObject().name());
+    }
+  }
+  whiteFlash = false;
+  SetEmission(emissionColorStart);
+  SoundManager::PlaySound(SoundNames::BloodSplat);
+  SoundManager::PlaySound(SoundNames::EnemyHit);
+  SoundManager::PlaySound(SoundNames::EnemyHitVoice);
+}
+
+bool Character::IsPartOfThis(const engine::SceneObject& other) const {
+  return other.transform().IsChildOf(&transform());
+}
+
+float Character::StruckForce() const { return BulletHitForce(BulletType::Bullet, isBoss); }
+
+void Character::TargetHit(engine::Collider& other, float hitForce) {
+  if (hasBeenHit || LevelIsOver()) return;
+  RagdollOn();
+  Vec3 n = math::SafeNormalize(other.transform().position() - transform().position());
+  MakePartsDynamic(true, true);
+  LayerManager* layers = LayerManager::Instance();
+  if (layers && other.sceneObject().layer() == layers->bulletLayer)
+    for (auto& h : rigidbodies)
+      if (engine::Rigidbody* body = h.get()) body->AddForce({n.x * hitForce, 0, n.z * hitForce});
+  SpawnBlood(other.ClosestPoint(transform().position()), Vec3{n.x, 0, n.z});
+}
+
+void Character::StruckBy(const engine::Collision& collision) {
+  if (hasBeenHit || !collision.collider) return;
+  LayerManager* layers = LayerManager::Instance();
+  engine::SceneObject* other = collision.sceneObject ? collision.sceneObject : &collision.collider->sceneObject();
+  if (!layers || !LayerManager::ContainsLayer(layers->KillTargetLayerCollision(), other->layer())) return;
+  if (IsPartOfThis(*other)) return;
+  if (HasComponentNamed(collision.collider->sceneObject(), "Grenade")) return;
+  if (BaseObject* prop = other->GetComponentInParent<BaseObject>(); prop && prop->objectType == ObjectType::Character) {
+    Character* otherCharacter = prop->GetComponent<Character>();
+    if (!otherCharacter || !otherCharacter->IsMoving()) return;
+  }
+  TargetHit(*collision.collider, StruckForce());
+  Hit(true);
+}
+
+void Character::OnCollisionEnter(const engine::Collision& collision) { StruckBy(collision); }
+
+void Character::OnCharacterPartCollision(const engine::Collision& collision, engine::ContactPhase phase,
+                                         CharecterPart&) {
+  if (phase != engine::ContactPhase::Enter || ReplayManager::isPlayingReplay()) return;
+  StruckBy(collision);
+}
+
+void Character::OnTriggerEnter(engine::Collider& other) {
+  if (ReplayManager::isPlayingReplay() || hasBeenHit) return;
+  engine::SceneObject& obj = other.sceneObject();
+  if (HasComponentNamed(obj, "Grenade") || IsPartOfThis(obj)) return;
+  LayerManager* layers = LayerManager::Instance();
+  BaseObject* prop = obj.GetComponentInParent<BaseObject>();
+  if (layers && LayerManager::ContainsLayer(layers->KillTargetLayerTrigger(), obj.layer()) &&
+      !HasComponentNamed(obj, "Bullet") &&
+      !(prop && (prop->objectType == ObjectType::Character || prop->objectType == ObjectType::Attractor))) {
+    TargetHit(other, StruckForce());
+    Hit(true);
+  }
+  // The touch of the player (game over unless the katana swings) waits for the player controller.
+}
+
+void Character::SpawnBlood(const Vec3& point, const Vec3& normal) {
+  engine::SceneObject* parent = nullptr;
+  LayerManager* layers = LayerManager::Instance();
+  if (layers)
+    for (const engine::RaycastHit& hit :
+         engine::Physics::RaycastAll(point + normal * 0.2f, -normal, 1.2f, layers->CharacterLayerMask()))
+      if (hit.collider && !hit.collider->isTrigger() && IsPartOfThis(hit.collider->sceneObject())) {
+        parent = &hit.collider->sceneObject();
+        break;
+      }
+  if (!parent) {
+    float best = std::numeric_limits<float>::max();
+    for (auto& h : rigidbodies)
+      if (engine::Rigidbody* body = h.get()) {
+        const float d = math::SqrMagnitude(body->transform().position() - point);
+        if (d < best) {
+          best = d;
+          parent = &body->sceneObject();
+        }
+      }
+  }
+  if (!GameSettings::InGame().showBlood) return;
+  ParticleFXBasic* fx = isBoss ? ObjectPool::GetBossBloodFX() : ObjectPool::GetBloodSplatterFX();
+  if (!fx) return;  // the pool reports its own absence
+  engine::Transform& t = fx->transform();
+  t.SetParent(parent ? &parent->transform() : nullptr, true);
+  t.SetLocalScale(Vec3(1));
+  t.SetPosition(point);
+  if (math::SqrMagnitude(point) > 1e-8f) t.SetForward(math::SafeNormalize(point));
+  fx->Play();
+  if (ReplayController* recorder = GetComponentInParent<ReplayController>(true)) {
+    ObjectPool* pools = ObjectPool::HasInstance() ? ObjectPool::Instance() : nullptr;
+    ObjectPool::FxPool* pool = pools ? (isBoss ? pools->bloodBossFxs.get() : pools->bloodSplatterFxs.get()) : nullptr;
+    if (pool) recorder->AddParticles(pool, t.localPosition(), t.localRotation(), Vec3(1), parent);
+  }
+}
+
+void Character::StartBulletTime(float duration) { StartRoutine(BulletTime(duration)); }
+
+engine::Routine Character::BulletTime(float duration) {
+  engine::Time::SetTimeScale(0.05f);
+  while (duration > 0) {
+    co_await engine::NextFrame{};
+    duration -= engine::Time::unscaledDeltaTime();
+  }
+  engine::Time::SetTimeScale(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// HealthBar
+
+void HealthBar::Reflect(engine::FieldVisitor& v) {
+  v.Field("offset", offset);
+  v.Field("health", health);
+}
+
+void HealthBar::SetHealth(float h) {
+  health = math::Clamp01(h);
+  if (!fill)
+    if (engine::Transform* f = transform().Find("Fill")) fill = &f->sceneObject();
+  if (engine::SceneObject* f = fill.get()) {
+    Vec3 s = f->transform().localScale();
+    s.x = health;
+    f->transform().SetLocalScale(s);
+  }
+}
+
+void HealthBar::SetTarget(Character* t) { target = t; }
+
+void HealthBar::LateUpdate() {
+  Character* t = target.get();
+  if (!t) return;
+  const Vec3 scale = t->transform().localScale();
+  transform().SetPosition(t->transform().position() + offset * scale.y);
+  if (engine::Camera* cam = engine::Camera::main()) transform().SetRotation(cam->transform().rotation());
+}
+
+// ---------------------------------------------------------------------------------------------
+// RescueSign
+
+void RescueSign::DeclareMethods(engine::MethodTable& table) {
+  Behaviour::DeclareMethods(table);
+  table.Add("StartFade", [this] { StartFade(); });
+}
+
+void RescueSign::OnEnable() { shoudlFade = false; }
+
+void RescueSign::Start() {
+  if (!spriteRenderer) spriteRenderer = GetComponent<engine::Renderer>();
+  if (engine::Renderer* r = spriteRenderer.get(); r && r->material()) color = r->material()->GetColor("_Color");
+  const InGameSettings& s = GameSettings::InGame();
+  timer = startTimerValue = s.resuceTextFadeTime;
+  Invoke("StartFade", s.fadeStartDelay);
+}
+
+void RescueSign::StartFade() { shoudlFade = true; }
+
+void RescueSign::Update() {
+  if (engine::Camera* cam = engine::Camera::main()) {
+    transform().LookAt(cam->transform().position());
+    transform().Rotate(Vec3{0, 1, 0}, 180, engine::Space::World);
+  }
+  if (!shoudlFade) return;
+  timer -= engine::Time::deltaTime();
+  engine::Color c = color;
+  c.a = startTimerValue > 0 ? timer / startTimerValue : 0;
+  if (engine::Renderer* r = spriteRenderer.get(); r && r->material()) r->material()->SetColor("_Color", c);
+  if (timer <= 0) {
+    shoudlFade = false;
+    SetEnabled(false);
+  }
 }
 
 }  // namespace trickshot

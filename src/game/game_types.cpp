@@ -34,6 +34,9 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
   engine::RegisterComponentType<Character>();
+  engine::RegisterComponentType<CharecterPart>();
+  engine::RegisterComponentType<HealthBar>();
+  engine::RegisterComponentType<RescueSign>();
   engine::RegisterComponentType<GameController>();
   engine::RegisterComponentType<GameManager>();
   engine::RegisterComponentType<CameraFollow3D>();
