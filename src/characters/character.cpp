@@ -11,6 +11,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "src/audio/game_haptics.h"
+#include "src/characters/anim_state_hooks.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/foundation/object_pool.h"
@@ -205,7 +206,17 @@ void Character::Awake() {
 
 void Character::Start() {
   anim = GetComponentInChildren<engine::Animator>(true);
-  if (anim) anim->applyRootMotion = true;
+  if (anim) {
+    anim->applyRootMotion = true;
+    // The shipped controllers carry the parameters but name no hooks: a random idle variant and
+    // start offset keep neighbours out of step.
+    RegisterCharacterStateHooks();
+    if (anim->HasState("Idle") && anim->HasParameter("IdleVariant"))
+      anim->AddStateHook("Idle", std::make_shared<RandomAnimInBlendTree>("IdleVariant", 0, 2));
+    if (anim->HasParameter("CycleOffset"))
+      for (const char* state : {"Idle", "Walk"})
+        if (anim->HasState(state)) anim->AddStateHook(state, std::make_shared<RandomTimeOnPlay>("CycleOffset"));
+  }
   SetBool("IsMoving", behaviourState == BehaviourState::Moving);
   SetBool("IsBoss", isBoss);
   const ColorStyleData* theme = nullptr;

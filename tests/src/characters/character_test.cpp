@@ -10,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "src/characters/anim_state_hooks.h"
 #include "src/characters/character.h"
 #include "src/foundation/object_pool.h"
 #include "src/game/color_styles.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,31 @@ TEST_F(CharacterTest, TheOutlineFadesInAndOut) {
   Run(GameSettings::InGame().characterOutlineFadeOutTime + 0.1f);
   EXPECT_EQ(c->outlineAlpha, 0);
   EXPECT_EQ(c->smr.front()->sharedMaterials().size(), 1u);
+}
+
+TEST_F(CharacterTest, StateHooksPickWholeVariantsInTheirRangeAndOffsetsInZeroToOne) {
+  Character* c = MakeCharacter("Enemy", {0, 0, 0});
+  ASSERT_NE(c, nullptr);
+  Run(0.1f);
+  ASSERT_TRUE(c->anim);
+  engine::Animator& animator = *c->anim;
+  RandomAnimInBlendTree variant("IdleVariant", 0, 2);
+  RandomTimeOnPlay offset("CycleOffset");
+  std::set<float> variants;
+  for (int i = 0; i < 200; ++i) {
+    variant.OnStateEnter(animator, "Idle");
+    variants.insert(animator.GetFloat("IdleVariant"));
+    offset.OnStateEnter(animator, "Idle");
+    const float o = animator.GetFloat("CycleOffset");
+    EXPECT_GE(o, 0.0f);
+    EXPECT_LE(o, 1.0f);
+  }
+  EXPECT_EQ(variants, (std::set<float>{0, 1, 2}));
+  // An empty parameter name leaves the animator alone.
+  animator.SetFloat("IdleVariant", 7);
+  RandomAnimInBlendTree unnamed;
+  unnamed.OnStateEnter(animator, "Idle");
+  EXPECT_EQ(animator.GetFloat("IdleVariant"), 7);
 }
 
 }  // namespace
