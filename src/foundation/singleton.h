@@ -68,6 +68,8 @@ class SingletonCreate : public engine::Behaviour {
     return created;
   }
   static bool HasInstance() { return bool(instance); }
+  // The registered instance, or null; never searches or creates.
+  static T* Existing() { return instance.get(); }
   static std::string classnameWithoutNamespace() { return ClassNameWithoutNamespace<T>(); }
 
   // One-time set-up; the owner calls it. Must be safe to run twice.
