@@ -223,6 +223,34 @@ TEST_F(CharacterTest, AnIdlePauseHoldsTheWalkerAndCarriesTheOvershoot) {
   EXPECT_NEAR(c->transform().position().x, 1, 0.05f);
 }
 
+TEST_F(CharacterTest, AWaveComesAtARandomMomentOfPausesLongerThanASecond) {
+  struct Case {
+    float idle;
+    bool waves;
+  } cases[] = {{1.0f, false}, {3.0f, true}};
+  for (const Case& test : cases) {
+    Character* c = MakeCharacter("Enemy", {0, 0, 0}, [&](Character& ch) {
+      ch.waypoints = Route({{0, 0, 0}, {1, 0, 0}}, 0.5f);
+      ch.waypoints[1].idleDuration = test.idle;
+      ch.waypoints[1].wave = true;
+    });
+    ASSERT_NE(c, nullptr);
+    for (int frame = 0; frame < 100 && c->currentWaypoint != 1; ++frame) engine.RunFrame(0.02f);
+    ASSERT_EQ(c->currentWaypoint, 1);
+    const float arrival = float(engine::Time::time());
+    EXPECT_EQ(c->behaviourState, Character::BehaviourState::Idle) << test.idle;
+    EXPECT_EQ(c->doWave, test.waves) << test.idle;
+    if (test.waves) {
+      EXPECT_GE(c->doWaveTime, arrival - 0.05f);
+      EXPECT_LE(c->doWaveTime, arrival + test.idle - 1 + 0.05f);
+    }
+    Run(test.idle - 0.9f);  // the wave is due within the first (idle - 1) seconds
+    EXPECT_FALSE(c->doWave) << test.idle;
+    engine::Destroy(&c->sceneObject());
+    engine.RunFrame(0.02f);
+  }
+}
+
 TEST_F(CharacterTest, ACharacterWaitingForAButtonStandsUntilItFires) {
   Character* c = MakeCharacter("Enemy", {0, 0, 0}, [](Character& ch) {
     ch.waitForButtonInput = true;
