@@ -10,7 +10,12 @@ namespace engine {
 namespace {
 std::atomic<uint64_t> gNextMeshId{1};
 std::mutex gDestroyedMutex;
-std::vector<uint64_t> gDestroyed;
+// Ids of destroyed objects, for the backend to free. Never destroyed itself: assets held by
+// statics are released at exit, after this file's statics would be gone.
+std::vector<uint64_t>& DestroyedIds() {
+  static auto* ids = new std::vector<uint64_t>;
+  return *ids;
+}
 }  // namespace
 
 void Bounds::Encapsulate(const Vec3& p) {
@@ -40,13 +45,13 @@ Mesh::Mesh() : id_(gNextMeshId++) {}
 
 Mesh::~Mesh() {
   std::lock_guard lock(gDestroyedMutex);
-  gDestroyed.push_back(id_);
+  DestroyedIds().push_back(id_);
 }
 
 std::vector<uint64_t> Mesh::TakeDestroyedIds() {
   std::lock_guard lock(gDestroyedMutex);
   std::vector<uint64_t> out;
-  out.swap(gDestroyed);
+  out.swap(DestroyedIds());
   return out;
 }
 

@@ -20,20 +20,25 @@ namespace engine {
 namespace {
 std::atomic<uint64_t> gNextTextureId{1};
 std::mutex gDestroyedMutex;
-std::vector<uint64_t> gDestroyed;
+// Ids of destroyed objects, for the backend to free. Never destroyed itself: assets held by
+// statics are released at exit, after this file's statics would be gone.
+std::vector<uint64_t>& DestroyedIds() {
+  static auto* ids = new std::vector<uint64_t>;
+  return *ids;
+}
 }  // namespace
 
 Texture::Texture() : id_(gNextTextureId++) {}
 
 Texture::~Texture() {
   std::lock_guard lock(gDestroyedMutex);
-  gDestroyed.push_back(id_);
+  DestroyedIds().push_back(id_);
 }
 
 std::vector<uint64_t> Texture::TakeDestroyedIds() {
   std::lock_guard lock(gDestroyedMutex);
   std::vector<uint64_t> out;
-  out.swap(gDestroyed);
+  out.swap(DestroyedIds());
   return out;
 }
 

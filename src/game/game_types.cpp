@@ -12,6 +12,7 @@
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/dynamic_object_controller.h"
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
@@ -33,6 +34,7 @@ void RegisterGameTypes() {
   engine::RegisterDataAssetType<LevelAssets>();
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
+  engine::RegisterComponentType<DynamicObjectController>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();
   engine::RegisterComponentType<HealthBar>();

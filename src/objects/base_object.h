@@ -1,13 +1,33 @@
-// BaseObject: the mesh-backed prop of a level. Its kind decides the behaviour it drives and the
-// layer, material and tint it takes.
+// BaseObject: the mesh-backed prop of a level. Its kind decides the nodes it builds from the mesh
+// library, the layers it sits on, the material and tint it takes from the theme, the one
+// behaviour component it keeps, and where bullets, explosions, buttons and attractors go.
+//
+// Built tree (names are literal): the prop node "<Kind>_<meshName>" holding this component and
+// the kind's behaviour; "DebrisObjectPivot" (destructibles with debris); "ObjectPivot" with
+// "Colliders" (BoxCollider / MeshCollider / SphereCollider nodes) and "Meshes" (MeshObject
+// nodes). Characters and the player get a copy of their template instead.
 #pragma once
 
+#include "engine/core/event.h"
+#include "engine/physics/collider.h"
+#include "engine/render/material.h"
 #include "src/foundation/small_components.h"
+#include "src/meshes/mesh_data.h"
+#include "src/meshes/mesh_object.h"
 #include "src/meshes/object_type.h"
+#include "src/player/bullet_type.h"
+#include "src/replay/replay_manager.h"
 
 #include <string>
+#include <vector>
 
 namespace trickshot {
+
+class Character;
+class DynamicObjectController;
+class ReplayController;
+class AttractorController;
+struct ColorStyleData;
 
 class BaseObject : public CommonBehaviour {
   TRICKSHOT_TYPE(BaseObject)
@@ -15,17 +35,113 @@ class BaseObject : public CommonBehaviour {
   // The prop's kind (shared with the mesh library, which keeps one list of models per kind).
   using ObjectType = trickshot::ObjectType;
 
+  // --- settings ---
   ObjectType objectType = ObjectType::StaticObject;
+  // --- the kind's behaviour (only the one of the prop's kind is kept) ---
+  // objectMovementController (MoveableObject): its class is not built yet; the slot stays empty.
+  engine::Handle<DynamicObjectController> dynamicObjectController;  // DynamicObject
+  // buttonController (Button): its class is not built yet.
+  engine::Handle<Character> characterObj;  // Character
+  // bombObj (Bomb): its class is not built yet.
+  // spinningObj (SpinningObject): its class is not built yet.
+  // destructibleObj (Destructible): its class is not built yet.
+  // shieldObj (Shield): its class is not built yet.
+  // attractorCtrl (Attractor): its class is not built yet.
+  // playerController (Player): its class is not built yet.
   std::string meshName;
   bool startMovementOnBulletHit = false;
   bool startMovementOnDynamicHit = false;
   bool killBulletOnHit = false;
-  int selectedColorIndex = -1;
-  bool useDefaultColor = false;
+  // --- built ---
+  engine::Handle<engine::SceneObject> objectPivot;
+  engine::Handle<engine::SceneObject> debrisPivot;
+  engine::Handle<engine::SceneObject> meshesTransform;
+  engine::Handle<engine::SceneObject> collidersTransform;
+  std::vector<engine::Handle<MeshObject>> meshObjects;
+  std::vector<engine::Handle<engine::BoxCollider>> boxColliders;
+  std::vector<engine::Handle<engine::MeshCollider>> meshColliders;
+  std::vector<engine::Handle<engine::SphereCollider>> sphereColliders;
+  std::vector<engine::Handle<MeshObject>> debrisMeshObjects;
+  std::vector<engine::Handle<engine::MeshCollider>> debrisMeshColliders;
+  engine::Handle<ReplayController> replayController;
+  // --- theme and buttons ---
+  bool isConnectedToButton = false;
+  engine::Color buttonColor = engine::Color::White();
+  int selectedColorIndex = -1;  // into the theme's button palette; below 0: the kind's default
+  bool useDefaultColor = false;  // authored; has no effect
   bool disableColliders = false;
+  engine::MeshPtr combinedMesh;
+  bool showGizmos = true;
 
   void Reflect(engine::FieldVisitor& v) override;
+
+  // --- accessors ---
+  // The mesh name; an attractor without one takes the first radio name of the library.
+  const std::string& MeshName();
+  bool IsConnectedToButton() const { return isConnectedToButton; }
+  bool KillBulletOnHit() const { return killBulletOnHit; }
+  bool StartMovementOnBulletHit() const { return startMovementOnBulletHit; }
+  bool StartMovementOnDynamicHit() const { return startMovementOnDynamicHit; }
+  ObjectType GetObjectType() const { return objectType; }
+  void SetObjectType(ObjectType type) { objectType = type; }
+  const std::string& GetMeshName() const { return meshName; }
+  // Sets the mesh name and rebuilds.
+  void SetMesh(const std::string& name);
+  bool ShouldUseOnActionMovementTrigger() const { return startMovementOnBulletHit || startMovementOnDynamicHit; }
+  // The names a prop of this kind may use (none for a button).
+  std::vector<std::string> GetMeshNames() const;
+  // The library record of the prop (none for characters, buttons and the player).
+  MeshDataPtr GetMeshData() const;
+  // The theme-independent palette index of the kind (0 for untinted kinds).
+  int GetDefaultColorIndex() const;
+
+  // --- building and theming ---
+  // The rebuild: nodes, behaviour, name, layers, recorder, collider switches.
+  void OnValueChanged() override;
+  // Destroys every direct child and forgets the built nodes.
+  void RemoveChildren();
+  void CreateGraphicsAndColliders();
+  void LoadDebris();
+  // Keeps the behaviour of the prop's kind and removes the others.
+  void ValidateControlls();
+  void SetLayer();
+  // The kind's material: shared for untinted kinds, a new tinted copy for the others.
+  engine::MaterialPtr GetMaterial();
+  // Re-applies GetMaterial to every built mesh (and template renderers of characters).
+  void UpdateTheme();
+  void ApplyColorOnConnectedObjects() { UpdateTheme(); }
+  // Destroys the built children so that a saved prop holds only its settings.
+  void CleanUpForSaving();
+
+  // --- events (all ignored while a replay plays) ---
+  void HitByBullet(const engine::Vec3& point, const engine::Vec3& normal, const engine::Vec3& bulletDirection,
+                   BulletType bulletType);
+  void BombHit(const engine::Vec3& force);
+  void OnActionFromButton();
+  void StartMovement();
+  void InRangeOfAttractor(AttractorController* attractor);
+  void OnStartPlayback();
+  void PlayerDataValueChanged();
+
+  // --- engine hooks ---
+  void Awake() override;
+  void OnEnable() override;
+  void OnDisable() override;
+  void OnDestroy() override;
+  void Update() override;
+  void OnCollisionEnter(const engine::Collision& collision) override;
+
+ private:
+  // The theme in use: the game manager's, else the level's in the scene, else a default one.
+  static const ColorStyleData& CurrentTheme();
+  template <class T>
+  void ValidateControll(bool& exit, engine::Handle<T>& remembered, bool keep);
+
+  ReplayListeners replayListeners_;
+  engine::SubscriptionId playerDataSubscription_ = 0;
 };
 
-}  // namespace trickshot
+// Whether a kind takes a tint from the theme's palette.
+bool IsTintedKind(ObjectType type);
 
+}  // namespace trickshot
