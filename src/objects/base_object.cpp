@@ -371,6 +371,25 @@ void BaseObject::CleanUpForSaving() {
     engine::Destroy(&child->sceneObject());
 }
 
+engine::MeshPtr BaseObject::GetCombinedMesh() {
+  engine::Transform& t = transform();
+  const engine::Vec3 position = t.position();
+  const engine::Quat rotation = t.rotation();
+  const engine::Vec3 scale = t.localScale();
+  t.SetPosition(engine::Vec3(0));
+  t.SetRotation(engine::Quat(1, 0, 0, 0));
+  t.SetLocalScale(engine::Vec3(1));
+  engine::SceneObject& root = objectPivot ? *objectPivot : sceneObject();
+  std::vector<engine::CombineInstance> parts;
+  for (engine::MeshFilter* f : root.GetComponentsInChildren<engine::MeshFilter>(false))
+    if (f->sharedMesh()) parts.push_back({f->sharedMesh().get(), f->transform().localToWorldMatrix()});
+  engine::MeshPtr combined = parts.empty() ? nullptr : engine::CombineMeshes(parts);
+  t.SetPosition(position);
+  t.SetRotation(rotation);
+  t.SetLocalScale(scale);
+  return combined;
+}
+
 // --- events ---
 
 void BaseObject::HitByBullet(const engine::Vec3& point, const engine::Vec3& normal, const engine::Vec3& bulletDirection,

@@ -112,6 +112,9 @@ class BaseObject : public CommonBehaviour {
   void ApplyColorOnConnectedObjects() { UpdateTheme(); }
   // Destroys the built children so that a saved prop holds only its settings.
   void CleanUpForSaving();
+  // One new mesh of every active mesh below the pivot, placed relative to the prop (its pose is
+  // restored afterwards); null when there is none.
+  engine::MeshPtr GetCombinedMesh();
 
   // --- events (all ignored while a replay plays) ---
   void HitByBullet(const engine::Vec3& point, const engine::Vec3& normal, const engine::Vec3& bulletDirection,

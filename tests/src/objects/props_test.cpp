@@ -222,6 +222,28 @@ TEST_F(PropsTest, APaletteIndexPastTheEndIsClampedAndKept) {
   EXPECT_EQ(prop->meshObjects.front()->GetMaterial()->GetColor("_Color"), theme.buttonColors.back());
 }
 
+TEST_F(PropsTest, TheCombinedMeshIsPlacedRelativeToThePropWhereverItStands) {
+  BaseObject* crate = Prop(ObjectType::DynamicObject, "Crate");
+  engine::MeshPtr atOrigin = crate->GetCombinedMesh();
+  ASSERT_TRUE(atOrigin);
+  const Vec3 at(5, 2, -3);
+  const engine::Quat turned = engine::math::Euler(0, 90, 0);
+  crate->transform().SetPosition(at);
+  crate->transform().SetRotation(turned);
+  crate->transform().SetLocalScale(Vec3(2));
+  engine::MeshPtr moved = crate->GetCombinedMesh();
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->vertexCount(), atOrigin->vertexCount());
+  EXPECT_LT(glm::length(moved->bounds().center - atOrigin->bounds().center), 1e-4f);
+  EXPECT_LT(glm::length(moved->bounds().extents - atOrigin->bounds().extents), 1e-4f);
+  EXPECT_LT(glm::length(crate->transform().position() - at), 1e-5f);
+  EXPECT_LT(engine::math::Angle(crate->transform().rotation(), turned), 1e-3f);
+  EXPECT_EQ(crate->transform().localScale(), Vec3(2));
+
+  BaseObject* button = Prop(ObjectType::Button, "");  // builds no meshes
+  EXPECT_FALSE(button->GetCombinedMesh());
+}
+
 TEST_F(PropsTest, AFloorKeepsItsMeshCollidersConcaveAndDisabledCollidersStayOff) {
   BaseObject* floor = Floor();
   for (auto& c : floor->meshColliders) EXPECT_FALSE(c->convex());
