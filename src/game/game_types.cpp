@@ -16,6 +16,7 @@
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
+#include "src/player/bullet.h"
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
 
@@ -41,6 +42,7 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<RescueSign>();
   engine::RegisterComponentType<GameController>();
   engine::RegisterComponentType<GameManager>();
+  engine::RegisterComponentType<Bullet>();
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
 }

@@ -107,7 +107,8 @@ TEST_F(ShippedSettingsTest, LayersResolveToDistinctNumbersAndTheMatrixIsApplied)
     bool collide;
   } pairs[] = {{layers->bulletLayer, layers->bulletLayer, false},
                {layers->bulletLayer, layers->dynamicLayer, true},
-               {layers->characterLayer, layers->defaultLayer, false},
+               {layers->characterLayer, layers->defaultLayer, true},  // fallen ragdolls land on the floor
+               {layers->characterLayer, layers->characterPart, false},
                {layers->characterLayer, layers->playerLayer, true},
                {layers->characterPart, layers->groundLayer, true},
                {layers->noObjectCollision, layers->dynamicLayer, false},
