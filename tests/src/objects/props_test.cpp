@@ -20,6 +20,7 @@
 #include "src/player/shot_path.h"
 #include "src/replay/replay_controller.h"
 #include "src/replay/replay_manager.h"
+#include "tests/src/fixture_level.h"
 
 #include <gtest/gtest.h>
 
@@ -32,59 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class PropsTest : public ::testing::Test {
+class PropsTest : public trickshot::fixtures::FixtureLevelTest {
  protected:
-  fs::path data = fs::temp_directory_path() / ("trickshot-props-" + std::to_string(::getpid()));
-  engine::Engine engine;
-  std::unique_ptr<engine::AssetStore> store;
-  Level* level = nullptr;
-  GameController* controller = nullptr;
-
-  void SetUp() override {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-    RegisterGameTypes();
-    engine.AddSystem<engine::PhysicsSystem>(engine);
-    store = std::make_unique<engine::AssetStore>();
-    store->AddDefaultRoots();
-    engine::KeyValueStore::OpenDefault(data);
-    ASSERT_NE(ReplayManager::Instance(), nullptr);  // made first, as at start-up
-    ASSERT_NE(LayerManager::Instance(), nullptr);
-    ASSERT_NE(MeshAssets::Instance(), nullptr);
-    engine::SceneObject* root = engine::CreateObject("FixtureLevel");
-    level = root->AddComponent<Level>();
-    controller = engine::CreateObject("GameController")->AddComponent<GameController>();
-    controller->SetLevel(level);
-  }
-  void TearDown() override {
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots()))
-      engine.scene().DestroyImmediate(&t->sceneObject());
-    GameSettings::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    MeshAssets::Release();
-    store.reset();
-    engine::KeyValueStore::ResetDefault();
-    fs::remove_all(data);
-    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
-  }
-
-  // A prop of a kind under the level, placed, then rebuilt as the level's load step does.
-  BaseObject* Prop(ObjectType type, const std::string& mesh, const Vec3& at = Vec3(0)) {
-    engine::SceneObject* node = engine::CreateObject("Prop", &level->transform());
-    node->transform().SetPosition(at);
-    auto* prop = node->AddComponent<BaseObject>();
-    prop->objectType = type;
-    prop->meshName = mesh;
-    prop->OnValueChanged();
-    return prop;
-  }
   BaseObject* Floor() { return Prop(ObjectType::Floor, "Floor16x32"); }
   const ColorStyleData& Theme() { return *level->CurrentTheme(); }
-  void Run(int frames) {
-    for (int i = 0; i < frames; ++i) engine.RunFrame(0.02f);
-  }
   // A small kinematic trigger on the bullet layer, as a flying bullet is.
   engine::SceneObject* Bullet(const Vec3& at) {
     engine::SceneObject* bullet = engine::CreateObject("Bullet");

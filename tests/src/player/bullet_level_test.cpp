@@ -15,6 +15,7 @@
 #include "src/player/bullet.h"
 #include "src/player/shot_path.h"
 #include "src/replay/replay_manager.h"
+#include "tests/src/fixture_level.h"
 
 #include <gtest/gtest.h>
 
@@ -22,61 +23,18 @@
 
 using namespace trickshot;
 using engine::Vec3;
-namespace fs = std::filesystem;
 
 namespace {
 
 // A fixture level built from the generated props: characters in a line and a wall behind them.
-class BulletLevelTest : public ::testing::Test {
+class BulletLevelTest : public trickshot::fixtures::FixtureLevelTest {
  protected:
-  fs::path data = fs::temp_directory_path() / ("trickshot-bullet-level-" + std::to_string(::getpid()));
-  engine::Engine engine;
-  std::unique_ptr<engine::AssetStore> store;
-  Level* level = nullptr;
-  GameController* controller = nullptr;
-
   void SetUp() override {
-    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
-    RegisterGameTypes();
-    engine.AddSystem<engine::PhysicsSystem>(engine);
-    store = std::make_unique<engine::AssetStore>();
-    store->AddDefaultRoots();
-    engine::KeyValueStore::OpenDefault(data);
-    ASSERT_NE(ReplayManager::Instance(), nullptr);
-    ASSERT_NE(LayerManager::Instance(), nullptr);
+    FixtureLevelTest::SetUp();
     PhysicsLayers::Instance()->ApplyToPhysics();
-    ASSERT_NE(MeshAssets::Instance(), nullptr);
-    level = engine::CreateObject("FixtureLevel")->AddComponent<Level>();
     level->amountOfBullets = 3;  // shots left, so the level is not lost while the bullet flies
     level->Load();
-    controller = engine::CreateObject("GameController")->AddComponent<GameController>();
-    controller->SetLevel(level);
     PlayerData::SetLevelState(PlayerData::LevelStateEnum::Playing);
-  }
-  void TearDown() override {
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots()))
-      engine.scene().DestroyImmediate(&t->sceneObject());
-    GameSettings::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    MeshAssets::Release();
-    store.reset();
-    engine::KeyValueStore::ResetDefault();
-    fs::remove_all(data);
-    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
-  }
-  BaseObject* Prop(ObjectType type, const std::string& mesh, const Vec3& at, float yaw = 0) {
-    engine::SceneObject* node = engine::CreateObject("Prop", &level->transform());
-    node->transform().SetPosition(at);
-    node->transform().SetEulerAngles({0, yaw, 0});
-    auto* prop = node->AddComponent<BaseObject>();
-    prop->objectType = type;
-    prop->meshName = mesh;
-    prop->OnValueChanged();
-    return prop;
   }
   Bullet* MakeBullet() {
     auto* o = engine::CreateObject("Bullet");
