@@ -1,8 +1,9 @@
 #include "src/audio/audio_data.h"
 
+#include "src/foundation/text_compare.h"
+
 #include "engine/core/random.h"
 
-#include <cctype>
 
 namespace trickshot {
 
@@ -36,11 +37,6 @@ engine::AssetPtr<engine::AudioClip> GetClipFromCycle(AudioData& data, ClipCycleM
   return data.clip[size_t(next)];
 }
 
-bool SameSoundName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
+bool SameSoundName(std::string_view a, std::string_view b) { return EqualsIgnoreCase(a, b); }
 
 }  // namespace trickshot

@@ -1,9 +1,9 @@
 #include "src/game/color_styles.h"
 
 #include "engine/core/log.h"
+#include "src/foundation/text_compare.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace trickshot {
 
@@ -66,14 +66,8 @@ std::vector<std::string> ColorStyles::GetAllThemeNames() {
 engine::AnimationCurve CurveManager::GetCurve(std::string_view curveName) {
   CurveManager* manager = Instance();
   if (!manager || manager->curves.empty()) return engine::AnimationCurve::Linear(0, 0, 1, 1);
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  };
-  const std::string wanted = lower(curveName);
   for (const CurveData& c : manager->curves)
-    if (lower(c.name) == wanted) return c.curve;
+    if (EqualsIgnoreCase(c.name, curveName)) return c.curve;
   return manager->curves.front().curve;
 }
 

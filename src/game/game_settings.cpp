@@ -2,19 +2,12 @@
 
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
+#include "src/foundation/text_compare.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace trickshot {
 
-namespace {
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
 
 void InGameSettings::Reflect(engine::FieldVisitor& v) {
   v.Field("onReleaseAimFrameDelay", onReleaseAimFrameDelay);
