@@ -17,6 +17,9 @@
 #include "engine/render/gl/gl_backend.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
+#include "engine/anim/animator.h"
+#include "engine/ui/ui_system.h"
+#include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +45,7 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
   r["stars"] = nullptr;
   r["shotsFired"] = nullptr;
   r["targetsLeft"] = nullptr;
-  GameManager* manager = o.level ? GameManager::Instance() : nullptr;
+  GameManager* manager = o.testScene ? nullptr : GameManager::Existing();
   if (GameController* c = manager ? manager->gameController.get() : nullptr) {
     static const char* states[] = {"Playing", "Won", "Lost", "IsInSlowMotion"};
     r["result"] = states[int(PlayerData::LevelState())];
@@ -55,8 +58,23 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
     progress["UnlockedLevelIdx"] = PlayerData::UnlockedLevelIdx();
     progress["LevelLoopsCount"] = PlayerData::LevelLoopsCount();
     progress["highestLevelPlayed"] = PlayerData::HighestLevelPlayed();
-    progress["starsInLevel" + std::to_string(*o.level)] = PlayerData::GetStarsInLevel(*o.level);
+    const int level = o.level ? *o.level : PlayerData::SelectedLevelIdx();
+    progress["starsInLevel" + std::to_string(level)] = PlayerData::GetStarsInLevel(level);
     r["progress"] = progress;
+  }
+  // The screens shown at the end: one panel, popup and overlay at most.
+  if (!o.testScene && CanvasController::Existing()) {
+    nlohmann::json screens;
+    auto shown = [](std::vector<Handle<SceneObject>>& list) {
+      for (auto& h : list)
+        if (h && h->activeInHierarchy()) return nlohmann::json(h->name());
+      return nlohmann::json(nullptr);
+    };
+    CanvasController* canvas = CanvasController::Existing();
+    screens["panel"] = shown(canvas->panels);
+    screens["popup"] = shown(canvas->popups);
+    screens["overlay"] = shown(canvas->overlays);
+    r["screens"] = screens;
   }
   const Clock& clock = engine.clock();
   r["frames"] = clock.frameCount;
@@ -69,7 +87,8 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
-  r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
+  if (o.testScene)
+    r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
@@ -136,25 +155,30 @@ int Run(const AppOptions& o) {
   const bool scripted = script != nullptr;
   platform.SetScript(std::move(script));
 
-  // With a level asked for, the game runs it; otherwise the renderer's test scene shows.
+  // The game: the main menu over the saved level, or with --level N straight into level N.
+  // --test-scene shows the renderer's test scene instead.
   std::unique_ptr<AssetStore> assets;
-  if (o.level) {
+  if (!o.testScene) {
     assets = std::make_unique<AssetStore>();
     assets->AddDefaultRoots();
     RegisterGameTypes();
     engine.AddSystem<PhysicsSystem>(engine);
+    engine.AddSystem<AnimationSystem>();
+    engine.AddSystem<UISystem>(engine);
     if (!o.funnel.empty()) {
       const std::string funnel = o.funnel;
       LevelAssets::selectedFunnelName = [funnel] { return funnel; };
     }
-    PlayerData::SetSelectedLevelIdx(*o.level);
-    engine.RegisterScene("MainScene", [](Scene&) {
-      if (GameManager* manager = GameManager::Instance()) manager->StartLevelMenu();
+    if (o.level) PlayerData::SetSelectedLevelIdx(*o.level);
+    const bool straightIn = bool(o.level);
+    engine.RegisterScene("MainScene", [straightIn](Scene&) {
+      GameManager* manager = GameManager::Instance();
+      if (manager && straightIn) manager->StartLevelMenu();
     });
     if (!engine.LoadSceneNow("MainScene")) return 1;
     if (!GameManager::Instance() || !GameManager::Instance()->gameController ||
         !GameManager::Instance()->gameController->GetLevel()) {
-      Log::Error("Level {} of funnel {} could not be started", *o.level, LevelAssets::FunnelToUse());
+      Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());
       return 1;
     }
   } else {

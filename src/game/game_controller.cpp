@@ -10,6 +10,8 @@
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
+#include "src/ui/canvas_controller.h"
+#include "src/ui/ui_ingame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +106,9 @@ void GameController::TargetHit(const engine::Vec3& targetPosition, const engine:
 void GameController::HostageHit() { PlayerData::hostageWasHit = true; }
 
 void GameController::PauseGame() { engine::Time::SetTimeScale(0); }
-void GameController::ResumeGame() {}
+void GameController::ResumeGame() {
+  if (UI_Ingame* hud = CanvasController::GetPanel<UI_Ingame>()) hud->ShowWindow();
+}
 
 void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
   if (!body) return;
@@ -193,6 +197,8 @@ void GameController::SetRVSuccessStars() {
 
 void GameController::AddExtraBulletsAfterRV(int bullets) {
   if (Level* level = currentLevel.get()) level->currentAmountOfBullets += bullets;
+  CanvasController::ClosePopup(Popups::GameOver);
+  CanvasController::Open(Panels::Ingame);
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
 }

@@ -58,6 +58,10 @@ class GameManager : public GameManagerBase<GameManager> {
   void StartLevelMenu();
   void ReplayLevel();
   void ReplayLevelVictory();
+  // The HUD's restart control: an interstitial chance, then the level again.
+  void ReplayLevelIngame();
+  // Stops the victory confetti (there is none in this build yet).
+  void StopConfetti();
   void RetryLevel() override { StartLevel(); }
   void StartLevel() override;
   void LoadLevel();
@@ -71,7 +75,7 @@ class GameManager : public GameManagerBase<GameManager> {
   void LevelComplete(bool levelSkiped);
   // Puts the slow-motion camera at the last kill and clears static scenery from its view.
   void PreLevelWon(const engine::Vec3& lastTargetPosition, const engine::Vec3& extents);
-  void PlayerDied() override {}
+  void PlayerDied() override;
   void PlayerRevived() override {}
   void GoToMainScreen() override;
   void BackToMain();
@@ -92,6 +96,8 @@ class GameManager : public GameManagerBase<GameManager> {
 
  private:
   engine::Routine GameOverRoutine();
+  // The victory popup, or in the boss funnel's ordinary levels the fade into the next level.
+  void ShowLevelEnd(bool levelSkiped);
   void EnsureCameras();
   engine::SubscriptionId lowFpsSubscription_ = 0;
   engine::SubscriptionId highFpsSubscription_ = 0;

@@ -19,6 +19,7 @@
 #include "src/player/bullet.h"
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
+#include "src/ui/ui_types.h"
 
 namespace trickshot {
 
@@ -45,6 +46,7 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<Bullet>();
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
+  RegisterUiTypes();
 }
 
 }  // namespace trickshot

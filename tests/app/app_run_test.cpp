@@ -74,7 +74,7 @@ TEST(AppRun, HeadlessAndWindowedRunsOfOneScriptReportTheSame) {
   const fs::path dir = TempDir();
   std::ofstream(dir / "drag.txt") << "# drag to the right, then back\n"
                                      "wait 3f\npress 0.30 0.40\nwait 0.1s\nmove 0.85 0.55\nwait 5f\nrelease\nback\n";
-  const std::string script = " --script '" + (dir / "drag.txt").string() + "'";
+  const std::string script = " --test-scene --script '" + (dir / "drag.txt").string() + "'";
   ASSERT_EQ(Shell("'" + App().string() + "' --headless" + script + " --report '" + (dir / "a.json").string() + "'",
                   dir / "a.log"), 0) << Read(dir / "a.log");
   ASSERT_EQ(Shell(Windowed(script + " --report '" + (dir / "b.json").string() + "'"), dir / "b.log"), 0)
@@ -117,7 +117,8 @@ TEST(AppRun, ScreenshotShowsTheLitShadowedTestScene) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   const fs::path dir = TempDir();
   const fs::path png = dir / "shot.png";
-  ASSERT_EQ(Shell(Windowed("--screenshot '" + png.string() + "' --frames 30"), dir / "log"), 0) << Read(dir / "log");
+  ASSERT_EQ(Shell(Windowed("--test-scene --screenshot '" + png.string() + "' --frames 30"), dir / "log"), 0)
+      << Read(dir / "log");
   Picture pic;
   ASSERT_TRUE(engine::ReadPng(png, pic.width, pic.height, pic.rgba));
   ASSERT_EQ(pic.width, 540);
