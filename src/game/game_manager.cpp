@@ -17,6 +17,8 @@
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
+#include "src/game/session_count_tracker.h"
+#include "src/services/nim_wrapper.h"
 
 namespace trickshot {
 
@@ -25,6 +27,12 @@ using LevelState = PlayerData::LevelStateEnum;
 void GameManager::Awake() {
   GameManagerBase<GameManager>::Awake();
   if (IsDestroyed()) return;  // a duplicate: the first manager stays
+  // The publisher services come up first (on a phone the boot scene starts them before this scene).
+  if (!NimWrapper::Existing()) {
+    NimWrapper* services = NimWrapper::Instance();
+    if (services && !services->GetComponent<SessionCountTracker>())
+      services->sceneObject().AddComponent<SessionCountTracker>();
+  }
   // The data singletons, in this order; their accessors already ran Init once, so this is the second.
   if (GameSettings* s = GameSettings::Instance()) s->Init();
   if (CurveManager* c = CurveManager::Instance()) c->Init();
@@ -170,6 +178,20 @@ void GameManager::LoadLevel() {
   if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
   previousLevelIndex = PlayerData::SelectedLevelIdx();
   previousLoopedCount = PlayerData::LevelLoopsCount();
+}
+
+void GameManager::ReplayLevelIngame() {
+  SoundManager::TogglePauseMusic(true);
+  auto restart = [self = engine::Handle<GameManager>(this)](bool /*interShown*/) {
+    GameManager* manager = self.get();
+    if (!manager) return;
+    SoundManager::TogglePauseMusic(false);
+    manager->isReplay = true;
+    manager->LoadLevel();
+    manager->StartLevel();
+  };
+  if (NimWrapper* services = NimWrapper::Instance()) services->ShowInterOnLocation(InterLocations::Fail, restart, 0);
+  else restart(false);
 }
 
 void GameManager::PauseGame() {
