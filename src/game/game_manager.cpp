@@ -180,6 +180,33 @@ void GameManager::LoadLevel() {
   previousLoopedCount = PlayerData::LevelLoopsCount();
 }
 
+void GameManager::LoadAndStartCurrentLevelEditor() {
+  Level* source = editorLevel.get();
+  if (!source) {
+    engine::Log::Warning("No test level is set; nothing to start");
+    return;
+  }
+  ReplayManager::ResetReplayData();
+  Level* copy = engine::Instantiate(*source, nullptr, false);
+  if (!copy) {
+    engine::Log::Error("The test level could not be copied");
+    return;
+  }
+  copy->sceneObject().SetActive(true);
+  CreateGameController();
+  if (GameController* c = gameController.get()) {
+    c->SetLevel(copy);
+    copy->transform().SetParent(&c->transform(), true);
+    c->LoadCurrentLevelEdior();
+  }
+  if (slowMotionCamera) slowMotionCamera->SetEnabled(false);
+  if (mainCamera) mainCamera->SetEnabled(true);
+  if (cameraFollow) cameraFollow->UpdateStartPosition();
+  if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
+  isReplay = false;
+  StartLevel();
+}
+
 void GameManager::ReplayLevelIngame() {
   SoundManager::TogglePauseMusic(true);
   auto restart = [self = engine::Handle<GameManager>(this)](bool /*interShown*/) {

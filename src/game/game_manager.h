@@ -59,6 +59,8 @@ class GameManager : public GameManagerBase<GameManager> {
   void ReplayLevel();
   void ReplayLevelVictory();
   void RetryLevel() override { StartLevel(); }
+  // The test-level route: a fresh copy of `editorLevel` is played; progress stays untouched.
+  void LoadAndStartCurrentLevelEditor();
   // The in-game restart: an interstitial may come first, then the level loads again.
   void ReplayLevelIngame();
   void StartLevel() override;

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
+#include "engine/data/instantiate.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
@@ -124,6 +125,28 @@ TEST_F(LevelFlowTest, AScriptedKillWinsWithTheRightStarsAndTheProgressAdvances) 
   engine::KeyValueStore::OpenDefault(root / "data");
   EXPECT_EQ(PlayerData::SelectedLevelIdx(), 1);
   EXPECT_EQ(PlayerData::GetStarsInLevel(0), 3);
+}
+
+TEST_F(LevelFlowTest, ATestLevelPlaysAFreshCopyAndLeavesTheProgressAlone) {
+  Boot();
+  Level* source = LevelAssets::GetLevel(3);
+  ASSERT_NE(source, nullptr);
+  Level* placed = engine::Instantiate(*source, nullptr, false);
+  placed->sceneObject().SetActive(false);
+  manager->editorLevel = placed;
+  manager->LoadAndStartCurrentLevelEditor();
+  ASSERT_TRUE(controller().GetLevel());
+  EXPECT_NE(controller().GetLevel(), placed);
+  EXPECT_TRUE(controller().GetLevel()->sceneObject().activeInHierarchy());
+  EXPECT_EQ(controller().amountOfTargets, 1);
+  Run(0.1f);
+  controller().BulletShoot();
+  Kill(0);
+  Run(3.5f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Won);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 0);  // no advance for a test level
+  EXPECT_EQ(PlayerData::UnlockedLevelIdx(), 0);
+  EXPECT_FALSE(placed->sceneObject().activeSelf());  // the placed level itself never plays
 }
 
 TEST_F(LevelFlowTest, HittingAHostageLoses) {
