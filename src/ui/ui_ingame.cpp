@@ -11,6 +11,7 @@
 #include "src/ui/ui_builder.h"
 #include "src/ui/ui_icons.h"
 #include "src/ui/ui_pause.h"
+#include "src/ui/ui_skip_button.h"
 
 #include <algorithm>
 
@@ -395,13 +396,13 @@ SceneObject* UI_Ingame::Build(Transform* parent) {
   hud->tutorial = hint;
   hint->SetActive(false);
 
-  // The skip button, bottom right: shown only while a rewarded video is ready.
-  SceneObject* skip = Node("SkipButton", top, {1, 0}, {-190, 150}, {300, kMinTouch});
-  AddImage(skip, palette::kAgain, kMinTouch * 0.5f, true);
-  skip->AddComponent<Button>();
-  SceneObject* skipLabel = Fill("Label", &skip->transform());
-  AddText(skipLabel, Localization::GetString("SkipLevel"), kBodySize, Color::White());
-  skip->SetActive(false);
+  // The skip button, bottom right: its holder shows the button only while a rewarded video is ready.
+  SceneObject* holder = Node("SkipButton", top, {1, 0}, {-190, 150}, {300, kMinTouch});
+  Button* skip = AddButton(&holder->transform(), "Button", {0.5f, 0.5f}, {0, 0}, {300, kMinTouch}, palette::kAgain,
+                           Localization::GetString("SkipLevel"), kBodySize);
+  skip->sceneObject().SetActive(false);
+  auto* skipper = holder->AddComponent<UI_SkipButton>();
+  skip->actions.push_back({skipper, "OnClick"});
   return root;
 }
 

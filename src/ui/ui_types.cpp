@@ -4,6 +4,7 @@
 #include "src/ui/canvas_controller.h"
 #include "src/ui/data_displayers.h"
 #include "src/ui/localization.h"
+#include "src/ui/ui_all_stars_button.h"
 #include "src/ui/ui_exit.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
@@ -12,6 +13,7 @@
 #include "src/ui/ui_pause.h"
 #include "src/ui/ui_replay.h"
 #include "src/ui/ui_settings.h"
+#include "src/ui/ui_skip_button.h"
 #include "src/ui/ui_victory.h"
 
 namespace trickshot {
@@ -28,6 +30,8 @@ void RegisterUiTypes() {
   engine::RegisterComponentType<UI_Pause>();
   engine::RegisterComponentType<UI_Settings>();
   engine::RegisterComponentType<UI_Exit>();
+  engine::RegisterComponentType<UI_SkipButton>();
+  engine::RegisterComponentType<UI_AllStarsButton>();
   engine::RegisterComponentType<TextDataDisplayer>();
   engine::RegisterComponentType<ImageDataDisplayer>();
 }

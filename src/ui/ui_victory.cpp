@@ -8,6 +8,7 @@
 #include "src/game/level_assets.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
+#include "src/ui/ui_all_stars_button.h"
 #include "src/ui/ui_builder.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_icons.h"
@@ -82,9 +83,10 @@ void UI_Victory::ShowStars(int starsAmount, int missingStars) {
 }
 
 void UI_Victory::ToggleStarsRewardAdsButton(int currentAmountOfStars) {
-  // Shown only while ads run and a rewarded video is ready; neither exists yet, so it stays hidden.
-  const bool wanted = currentAmountOfStars < int(stars.size());
-  if (Button* b = starsRVButton.get()) b->sceneObject().SetActive(wanted && false);
+  // Shown only when stars are missing, ads run and a rewarded video is ready.
+  if (Button* b = starsRVButton.get())
+    if (UI_AllStarsButton* rv = b->sceneObject().GetComponentInParent<UI_AllStarsButton>(true))
+      rv->SetShowButton(currentAmountOfStars < int(stars.size()));
 }
 
 float UI_Victory::AllUnlockedBarValue(float x) const {
@@ -269,10 +271,13 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   }
 
   // The all-stars reward (shown only when a rewarded video can be played).
-  Button* rv = AddButton(card, "AllStarsButton", {0.5f, 0.5f}, {0, 185}, {620, kMinTouch}, palette::kGold,
+  SceneObject* holder = Node("AllStarsButton", card, {0.5f, 0.5f}, {0, 185}, {620, kMinTouch});
+  Button* rv = AddButton(&holder->transform(), "Button", {0.5f, 0.5f}, {0, 0}, {620, kMinTouch}, palette::kGold,
                          Localization::GetString("AllStarsReward"), kBodySize);
-  victory->starsRVButton = rv;
   rv->sceneObject().SetActive(false);
+  auto* allStars = holder->AddComponent<UI_AllStarsButton>();
+  rv->actions.push_back({allStars, "OnButtonClick"});
+  victory->starsRVButton = rv;
 
   // The weapon bar: caption, track with its gold fill, and the weapon's icon at the end.
   SceneObject* group = Node("WeaponUnlockGroup", card, {0.5f, 0.5f}, {0, 30}, {820, 190});
