@@ -156,13 +156,20 @@ void UI_Victory::Animate(float previous, float next, std::function<void()> onDon
   previousWeaponUnlockProgress = previous;
   nextWeaponUnlockProgress = next;
   const InGameSettings& settings = GameSettings::InGame();
-  CancelInvoke("StartAnimateBar");
-  Invoke("StartAnimateBar", settings.weaponUnlockDelay);
+  // The delay runs on real time like the bar: the popup opens while the clock is still slowed
+  // down by the replay, which would stretch a half-second pause to ten.
+  if (barDelay_) StopRoutine(barDelay_);
+  barDelay_ = StartRoutine(DelayedBarStart(settings.weaponUnlockDelay));
   weaponUnlockProgressBar = std::make_unique<FloatLerper>(previous, next, settings.weaponUnlockAnimationCurve,
                                                           std::max(settings.weaponUnlockSpeed, 0.01f),
                                                           std::move(onDone));
   weaponUnlockProgressBar->SetUpdateMode(OurTimer::UpdateType::Unscaled);
   SetBar(previous);
+}
+
+engine::Routine UI_Victory::DelayedBarStart(float seconds) {
+  co_await WaitRealSeconds{seconds};
+  StartAnimateBar();
 }
 
 void UI_Victory::StartAnimateBar() {

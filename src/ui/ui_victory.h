@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/anim/animator.h"
+#include "engine/core/routine.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "src/foundation/lerper.h"
@@ -63,7 +64,8 @@ class UI_Victory : public UI_Popup {
  private:
   void Animate(float previous, float next, std::function<void()> onDone);
   void SetBar(float value);
-  bool unlockPending_ = false;
+  engine::Routine DelayedBarStart(float seconds);
+  engine::RoutineHandle barDelay_;
 };
 
 }  // namespace trickshot
