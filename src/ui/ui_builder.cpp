@@ -96,13 +96,17 @@ Toggle* AddSwitch(Transform* parent, const std::string& name, Vec2 position, con
   // ...covered, while the toggle is on (the feature switched off), by a grey track with the knob left.
   SceneObject* off = Fill("Off", &sw->transform());
   Image* offTrack = AddImage(off, palette::kQuiet, track.y * 0.5f);
+  off->SetActive(false);
   SceneObject* offKnob = Node("Knob", &off->transform(), {0, 0.5f}, {track.y * 0.5f, 0}, Vec2(track.y - 24));
   AddImage(offKnob, Color::White())->shape = ImageShape::Circle;
   SceneObject* offState = Node("State", &off->transform(), {1, 0.5f}, {-(track.x - track.y) * 0.5f, 0},
                                {track.x - track.y, track.y});
   AddText(offState, "关", kBodySize - 4, Color::White());
-  toggle->graphic = offTrack;
+  (void)offTrack;
   toggle->SetIsOnWithoutNotify(false);
+  auto* look = sw->AddComponent<SwitchLook>();
+  look->toggle = toggle;
+  look->offLook = off;
   return toggle;
 }
 

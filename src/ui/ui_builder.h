@@ -75,6 +75,20 @@ struct PopupParts {
 PopupParts MakePopup(engine::Transform* parent, const std::string& name, engine::Vec2 cardSize,
                      const engine::Color& cardColor, const engine::Color& bandColor, const std::string& title);
 
+// Shows a switch's "off" look (its child "Off") exactly while its toggle is on.
+class SwitchLook : public engine::Behaviour {
+  TRICKSHOT_TYPE(SwitchLook)
+ public:
+  engine::Handle<engine::Toggle> toggle;
+  engine::Handle<engine::SceneObject> offLook;
+  void LateUpdate() override { Refresh(); }
+  void OnEnable() override { Refresh(); }
+  void Refresh() {
+    if (toggle && offLook && offLook->activeSelf() != toggle->isOn()) offLook->SetActive(toggle->isOn());
+  }
+  void Reflect(engine::FieldVisitor&) override {}
+};
+
 // Gives a screen root its fade group and an animator (real time) over `controller`.
 engine::Animator* AddScreenAnimator(engine::SceneObject* root, std::shared_ptr<engine::AnimatorController> controller);
 // A shot icon's looping state "BulletIconPulse" (a gentle scale pulse, real time) after "Idle".

@@ -58,11 +58,11 @@ SceneObject* UI_GameOver::Build(Transform* parent) {
   auto* over = p.root->AddComponent<UI_GameOver>();
   over->failedText = p.title;
   Transform* card = &p.window->transform();
-  SceneObject* mark = Node("Mark", card, {0.5f, 0.5f}, {0, 170}, {230, 230});
+  SceneObject* mark = Node("Mark", card, {0.5f, 0.5f}, {0, 150}, {200, 200});
   AddImage(mark, palette::kTrack)->shape = ImageShape::Circle;
-  SceneObject* glyph = Node("Icon", &mark->transform(), {0.5f, 0.5f}, {0, 0}, {150, 150});
+  SceneObject* glyph = Node("Icon", &mark->transform(), {0.5f, 0.5f}, {0, 0}, {130, 130});
   AddIcon(glyph, IconSprite(Icon::Restart), palette::kStop);
-  SceneObject* body = Node("Body", card, {0.5f, 0.5f}, {0, 0}, {780, 90});
+  SceneObject* body = Node("Body", card, {0.5f, 0.5f}, {0, -10}, {780, 90});
   AddText(body, Localization::GetString("FailBody"), kBodySize, palette::kInk, false);
   Button* retry = AddButton(card, "RetryButton", {0.5f, 0.5f}, {0, -170}, {700, 170}, palette::kStop,
                             Localization::GetString("Retry"), kButtonTextSize + 8);

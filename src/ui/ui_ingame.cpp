@@ -24,7 +24,7 @@ GameController* Controller() {
   GameManager* m = GameManager::Existing();
   return m ? m->gameController.get() : nullptr;
 }
-constexpr float kIconWidth = 96, kIconHeight = 112;
+constexpr float kIconWidth = 116, kIconHeight = 136;
 }  // namespace
 
 RectTransform* UI_Ingame::TemplateFor(int bulletType) const {
@@ -336,12 +336,15 @@ SceneObject* UI_Ingame::Build(Transform* parent) {
   for (Button* b : {pause, restart})
     hud->ui.emplace_back(b->transform().Find("Icon")->sceneObject().GetComponent<Image>());
 
+  // The level's name on a pill that contrasts with the themed text (tinted with the discs).
+  SceneObject* titlePill = Node("LevelTitlePill", &window->transform(), {0.5f, 1}, {0, -100}, {400, 130});
+  AddImage(titlePill, Color(1, 1, 1, 0.6f), 65);
   SceneObject* title = Node("LevelTitle", top, {0.5f, 1}, {0, -100}, {560, 110});
   hud->levelTitle = AddText(title, "", 72, Color::White());
   hud->text.emplace_back(hud->levelTitle.get());
 
   // The stack under the title: progress bar (boss funnel), shot row, star row.
-  SceneObject* stack = Node("TopStack", top, {0.5f, 1}, {0, -190}, {1000, 600});
+  SceneObject* stack = Node("TopStack", top, {0.5f, 1}, {0, -200}, {1000, 600});
   RectOf(*stack).pivot = {0.5f, 1};
   hud->topStack = stack;
 

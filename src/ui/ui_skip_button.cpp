@@ -13,6 +13,7 @@ namespace trickshot {
 void UI_SkipButton::OnEnable() {
   externalShowButton = true;
   RewardedAdsButton::OnEnable();
+  if (NimWrapper* w = NimWrapper::Instance()) w->StartRewardedAdsTimer();  // shown once a video is ready
   if (GameManager* m = GameManager::Existing()) m->SetResumeTime();
 }
 
@@ -27,6 +28,7 @@ void UI_SkipButton::OnRewardedAdsResult(bool isSuccess) {
   if (isSuccess) {
     if (UI_ElementBase* screen = sceneObject().GetComponentInParent<UI_ElementBase>()) screen->Close();
     if (GameController* c = manager ? manager->gameController.get() : nullptr) c->LevelCompleteWithSkip();
+    if (NimWrapper* w = NimWrapper::Instance()) w->StartRewardedAdsTimer();
   }
   // A video that failed or was cancelled must not leave the game paused.
   if (engine::Time::timeScale() <= std::numeric_limits<float>::min() && manager) manager->ResumeGameAfterAds();

@@ -15,7 +15,9 @@
 #include "src/ui/ui_services.h"
 #include "src/ui/ui_settings.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace trickshot {
 
@@ -123,7 +125,9 @@ void UI_Victory::WeaponUnlock() {
       if (!weaponIcons.empty()) image->sprite = weaponIcons[std::min(i, weaponIcons.size() - 1)];
   };
 
-  if (PlayerData::IsAllWeaponsUnlocked()) {
+  // A funnel without a weapon left to earn is shown like one whose weapons are all owned.
+  const bool nothingLeft = N == INT_MAX;
+  if (PlayerData::IsAllWeaponsUnlocked() || nothingLeft) {
     if (replaying) {
       previousWeaponUnlockProgress = AllUnlockedBarValue(float(c));
       SetBar(previousWeaponUnlockProgress);
@@ -134,7 +138,7 @@ void UI_Victory::WeaponUnlock() {
     return;
   }
   const BulletType B = assets->GetNextUnlockBulletAtLevel(L);
-  const float span = float(std::max(1, N - P));
+  const float span = float(std::max<int64_t>(1, int64_t(N) - int64_t(P)));
   auto lerp = [&](float t) { return S + (1.0f - S) * std::clamp(t, 0.0f, 1.0f); };
   const bool unlocksHere = N == looped;
   if (replaying) {
@@ -259,7 +263,7 @@ void UI_Victory::DeclareMethods(MethodTable& m) {
 
 SceneObject* UI_Victory::Build(Transform* parent) {
   using namespace ui;
-  PopupParts p = MakePopup(parent, "Victory", {940, 1360}, palette::kCard, palette::kBand, "");
+  PopupParts p = MakePopup(parent, "Victory", {940, 1240}, palette::kCard, palette::kBand, "");
   auto* victory = p.root->AddComponent<UI_Victory>();
   victory->title = p.title;
   Transform* card = &p.window->transform();
@@ -269,8 +273,8 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   settings->actions.push_back({victory, "ClickedSettings"});
 
   // The stars: the middle one larger and higher; earned ones gold (white tint), the others black.
-  const float sizes[] = {210, 260, 210};
-  const Vec2 places[] = {{-270, 350}, {0, 400}, {270, 350}};
+  const float sizes[] = {190, 236, 190};
+  const Vec2 places[] = {{-260, 285}, {0, 300}, {260, 285}};
   for (int i = 0; i < 3; ++i) {
     SceneObject* star = Node("Star" + std::to_string(i + 1), card, {0.5f, 0.5f}, places[i], Vec2(sizes[i]));
     victory->stars.emplace_back(AddIcon(star, IconSprite(Icon::StarGold), Color::White()));
@@ -278,7 +282,7 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   }
 
   // The all-stars reward (shown only when a rewarded video can be played).
-  SceneObject* holder = Node("AllStarsButton", card, {0.5f, 0.5f}, {0, 185}, {620, kMinTouch});
+  SceneObject* holder = Node("AllStarsButton", card, {0.5f, 0.5f}, {0, 110}, {620, kMinTouch});
   Button* rv = AddButton(&holder->transform(), "Button", {0.5f, 0.5f}, {0, 0}, {620, kMinTouch}, palette::kGold,
                          Localization::GetString("AllStarsReward"), kBodySize);
   rv->sceneObject().SetActive(false);
@@ -287,7 +291,7 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   victory->starsRVButton = rv;
 
   // The weapon bar: caption, track with its gold fill, and the weapon's icon at the end.
-  SceneObject* group = Node("WeaponUnlockGroup", card, {0.5f, 0.5f}, {0, 30}, {820, 190});
+  SceneObject* group = Node("WeaponUnlockGroup", card, {0.5f, 0.5f}, {0, -55}, {820, 190});
   victory->weaponBarGroup = group;
   SceneObject* caption = Node("Caption", &group->transform(), {0, 1}, {0, -28}, {560, 60});
   RectOf(*caption).pivot = {0, 0.5f};
@@ -311,13 +315,13 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   for (int i = 0; i <= 5; ++i) victory->weaponIcons.push_back(WeaponIcon(i));
 
   // The routes: next (the main one), then replay and menu side by side.
-  Button* next = AddButton(card, "NextButton", {0.5f, 0.5f}, {0, -230}, {720, 170}, palette::kGo,
+  Button* next = AddButton(card, "NextButton", {0.5f, 0.5f}, {0, -265}, {720, 170}, palette::kGo,
                            Localization::GetString("NextLevel"), kButtonTextSize + 8);
   next->actions.push_back({victory, "OnClickedNextLevel"});
-  Button* replay = AddButton(card, "ReplayButton", {0.5f, 0.5f}, {-185, -450}, {350, 150}, palette::kAgain,
+  Button* replay = AddButton(card, "ReplayButton", {0.5f, 0.5f}, {-185, -455}, {350, 150}, palette::kAgain,
                              Localization::GetString("ReplayLevel"));
   replay->actions.push_back({victory, "OnClickedReplayLevel"});
-  Button* menu = AddButton(card, "MenuButton", {0.5f, 0.5f}, {185, -450}, {350, 150}, palette::kQuiet,
+  Button* menu = AddButton(card, "MenuButton", {0.5f, 0.5f}, {185, -455}, {350, 150}, palette::kQuiet,
                            Localization::GetString("BackToMenu"));
   menu->actions.push_back({victory, "OnBackButton"});
   return p.root;
