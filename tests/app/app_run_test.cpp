@@ -243,3 +243,49 @@ TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
 
 }  // namespace
 }  // namespace trickshot
+
+namespace trickshot {
+namespace {
+
+// The plain run is the game: the main menu over the saved level. Scripted taps (viewport points,
+// as on a phone) start the level and pause and resume it; the report names the screens shown.
+TEST(AppRun, APlainRunOpensTheMainMenuAndScriptedTapsStartPauseAndResumeTheLevel) {
+  const fs::path dir = TempDir() / "menu";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // Each run lasts its script plus 40 frames for the screens to settle.
+  auto run = [&](const std::string& script, const std::string& name, int frames) {
+    std::ofstream(dir / (name + ".txt")) << script;
+    const fs::path report = dir / (name + ".json");
+    EXPECT_EQ(Shell("'" + App().string() + "' --headless --size 540x1170 --frames " + std::to_string(frames + 40) +
+                        " --data-dir '" + (dir / name).string() +
+                        "' --script '" + (dir / (name + ".txt")).string() + "' --report '" + report.string() + "'",
+                    dir / (name + ".log")),
+              0)
+        << Read(dir / (name + ".log"));
+    return nlohmann::json::parse(Read(report));
+  };
+  // Nothing pressed: the menu, the level frozen behind it.
+  nlohmann::json r = run("wait 30f\n", "idle", 30);
+  EXPECT_TRUE(r["level"].is_null());
+  EXPECT_EQ(r["screens"]["panel"], "Main");
+  EXPECT_TRUE(r["screens"]["popup"].is_null());
+  EXPECT_EQ(r["physicsSteps"], 0) << "the level behind the menu stands still";
+  EXPECT_EQ(r["result"], "Playing");
+  // The start button sits at the bottom middle (430 units up a 2340-unit canvas).
+  const std::string start = "wait 20f\npress 0.5 0.184\nwait 3f\nrelease\nwait 40f\n";
+  r = run(start, "start", 63);
+  EXPECT_EQ(r["screens"]["panel"], "Ingame");
+  EXPECT_GT(r["physicsSteps"].get<int>(), 0) << "the level runs";
+  // Then the pause control in the top left corner; then resume in the popup's middle.
+  r = run(start + "press 0.093 0.957\nwait 3f\nrelease\nwait 40f\n", "pause", 106);
+  EXPECT_EQ(r["screens"]["popup"], "Pause");
+  r = run(start + "press 0.093 0.957\nwait 3f\nrelease\nwait 40f\npress 0.5 0.403\nwait 3f\nrelease\nwait 40f\n",
+          "resume", 149);
+  EXPECT_TRUE(r["screens"]["popup"].is_null()) << r.dump(2);
+  EXPECT_EQ(r["screens"]["panel"], "Ingame");
+  EXPECT_EQ(r["input"]["presses"], 3);
+}
+
+}  // namespace
+}  // namespace trickshot
