@@ -373,3 +373,30 @@ TEST_F(PlayerLevelTest, WeaponsNotBuiltYetSpendTheirShotWithoutAProjectile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerLevelTest, LeavingTheKatanaWaitsAtLeastItsUnequipTimeBeforeTheNextDraw) {
+  AddLevel({{"Katana", 1}, {"Bullet", 1}}, {kFloor, kPlayer, kBystander});
+  Boot();
+  GameSettings::Player().katanaMinimumUnequipDuration = 2;
+  PlayerController* p = player();
+  engine::SceneObject* katana = p->weaponVisuals[4].weapon.get();
+  engine::SceneObject* pistol = p->weaponVisuals[0].weapon.get();
+  ASSERT_TRUE(katana && pistol);
+  EXPECT_TRUE(katana->activeSelf());
+  EXPECT_FALSE(pistol->activeSelf());
+  AimSequence({0}, 3);
+  ASSERT_EQ(shotsFired(), 1);
+  EXPECT_EQ(p->attackIdx, 1) << "the next swing comes from the other side";
+  const float both = SettingOf(BulletType::Katana).delayBetweenShots + SettingOf(BulletType::Bullet).delayBetweenShots;
+  EXPECT_FLOAT_EQ(p->delayBetweenShots, both) << "the shot delay has no katana minimum";
+  Frames(90);  // 1.8 s: past both delays, short of the unequip time
+  EXPECT_TRUE(katana->activeSelf());
+  EXPECT_FALSE(pistol->activeSelf());
+  Frames(20);  // 2.2 s: drawn at 2 s, in the hand 0.1 s later
+  EXPECT_FALSE(katana->activeSelf());
+  EXPECT_TRUE(pistol->activeSelf());
+}
+
+}  // namespace
