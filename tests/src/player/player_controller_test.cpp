@@ -1,6 +1,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "src/game/color_styles.h"
+#include "src/replay/replay_controller.h"
 #include "tests/src/player/player_level_fixture.h"
 
 using namespace trickshot;
@@ -355,6 +357,15 @@ TEST_F(PlayerLevelTest, AWeaponChangeDrawsTheNextWeaponAfterBothDelays) {
   Frames(15);
   EXPECT_FALSE(pistol->activeSelf());
   EXPECT_TRUE(shotgun->activeSelf()) << "the shotgun is in the hand 0.1 s after the draw";
+  // The replay shows the swap: both changes are recorded on the player's recorder.
+  ASSERT_TRUE(p->rc);
+  int pistolOff = 0, shotgunOn = 0;
+  for (const auto& record : p->rc->goData()) {
+    pistolOff += record.go.get() == pistol && !record.goActive;
+    shotgunOn += record.go.get() == shotgun && record.goActive;
+  }
+  EXPECT_EQ(pistolOff, 1);
+  EXPECT_EQ(shotgunOn, 1);
   AimSequence({0}, 3);
   EXPECT_EQ(shotsFired(), 2);
   EXPECT_EQ(p->bullets.size(), size_t(SettingOf(BulletType::Shell).bulletsPrShot));
@@ -397,6 +408,35 @@ TEST_F(PlayerLevelTest, LeavingTheKatanaWaitsAtLeastItsUnequipTimeBeforeTheNextD
   Frames(20);  // 2.2 s: drawn at 2 s, in the hand 0.1 s later
   EXPECT_FALSE(katana->activeSelf());
   EXPECT_TRUE(pistol->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerLevelTest, PauseTheLastShotAndTheThemeReachThePlayer) {
+  AddLevel({{"Bullet", 1}}, {kFloor, kPlayer, kBystander, Prop("Wall", {0, 0, 9}, "StaticObject", "Wall8")});
+  Boot();
+  PlayerController* p = player();
+  // The aim line and the bullets' trails take the level's theme.
+  const ColorStyleData* theme = controller().GetCurrentColorStyleData();
+  ASSERT_NE(theme, nullptr);
+  for (float t : {0.0f, 0.5f, 1.0f}) {
+    const engine::Color a = p->shootLine->colorGradient.Evaluate(t), b = theme->gunLineColorGradient.Evaluate(t);
+    EXPECT_NEAR(a.r, b.r, 1e-5f);
+    EXPECT_NEAR(a.g, b.g, 1e-5f);
+    EXPECT_NEAR(a.a, b.a, 1e-5f);
+  }
+  manager->PauseGame();
+  EXPECT_FALSE(p->canShoot);
+  manager->ResumeGame();
+  EXPECT_TRUE(p->canShoot);
+  AimSequence({0}, 3);
+  ASSERT_EQ(p->bullets.size(), 1u);
+  const engine::Color trail = p->bullets[0]->trail->colorGradient.Evaluate(0);
+  EXPECT_NEAR(trail.g, theme->bulletTrailColorGradient.Evaluate(0).g, 1e-5f);
+  EXPECT_NEAR(trail.b, theme->bulletTrailColorGradient.Evaluate(0).b, 1e-5f);
+  EXPECT_FALSE(p->canShoot) << "the level's last shot closes the gate";
 }
 
 }  // namespace
