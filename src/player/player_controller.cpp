@@ -214,20 +214,22 @@ void PlayerController::Update() {
 
 void PlayerController::HandlePress() {
   if (!(engine::Time::time() - lastShotTime > delayBetweenShots)) return;  // still in the shot delay
-  [&] {
-    if (UseNewAimControls()) {
-      Vec3 hit;
-      if (!PointerOnAimPlane(hit)) return;
-      // A virtual stick centre behind the finger: the first sample aims along the current facing.
-      pressPosition = hit - Flat(transform().forward()) * GameSettings::Player().joystickCenterDistance;
-      SoundManager::PlaySound(SoundNames::Aim);
-    } else {
-      pressPosition = transform().position();
-    }
-    pressedThisFrame = true;
-  }();
+  TakePressPosition();
   ShowLaser();
   pressedInSafeArea = true;
+}
+
+void PlayerController::TakePressPosition() {
+  if (UseNewAimControls()) {
+    Vec3 hit;
+    if (!PointerOnAimPlane(hit)) return;  // the press stays armed, with the last drag origin
+    // A virtual stick centre behind the finger: the first sample aims along the current facing.
+    pressPosition = hit - Flat(transform().forward()) * GameSettings::Player().joystickCenterDistance;
+    SoundManager::PlaySound(SoundNames::Aim);
+  } else {
+    pressPosition = transform().position();
+  }
+  pressedThisFrame = true;
 }
 
 void PlayerController::HandleHold() {

@@ -132,6 +132,8 @@ class PlayerController : public CustomBehaviour {
 
  private:
   void HandlePress();
+  // The origin the drag is measured from (and the "Aim" sound for the new controls).
+  void TakePressPosition();
   void HandleHold();
   void HandleRelease();
   // Where the camera ray through the pointer meets the aim plane; false when it misses.
