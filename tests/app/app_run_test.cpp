@@ -285,6 +285,20 @@ TEST(AppRun, APlainRunOpensTheMainMenuAndScriptedTapsStartPauseAndResumeTheLevel
   EXPECT_TRUE(r["screens"]["popup"].is_null()) << r.dump(2);
   EXPECT_EQ(r["screens"]["panel"], "Ingame");
   EXPECT_EQ(r["input"]["presses"], 3);
+
+  // Start, one aimed shot at the Example level's enemy, the win with its replay: the victory
+  // popup. Then its next button (the main one, 265 units under the card's centre).
+  const std::string win = start + "wait 40f\naim 0 2\nwait 6f\nfire\nwait 300f\n";
+  r = run(win, "win", 20 + 3 + 40 + 40 + 6 + 300);
+  ASSERT_EQ(r["result"], "Won") << "the scripted shot must win the first level: " << r.dump(2);
+  EXPECT_EQ(r["screens"]["popup"], "Victory");
+  EXPECT_EQ(r["progress"]["highestLevelPlayed"], 0);
+  EXPECT_GE(r["progress"]["UnlockedLevelIdx"].get<int>(), 1);
+  r = run(win + "press 0.5 0.3868\nwait 3f\nrelease\nwait 40f\n", "next", 20 + 3 + 40 + 40 + 6 + 300 + 43);
+  EXPECT_EQ(r["result"], "Playing") << "the next level runs";
+  EXPECT_EQ(r["screens"]["panel"], "Ingame");
+  EXPECT_TRUE(r["screens"]["popup"].is_null());
+  EXPECT_NE(r["progress"]["selectedLevelIdx"], 0) << "the progress moved past the won level";
 }
 
 }  // namespace
