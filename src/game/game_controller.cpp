@@ -38,6 +38,7 @@ void GameController::LoadLevel() {
   level->currentAmountOfBullets = level->totalBulletCount;
   FindPlayer();
   UpdateTargetAmount();
+  if (UI_Ingame* hud = CanvasController::GetPanel<UI_Ingame>()) hud->SetUIBulletColors();
   if (PlayerController* player = playerController.get()) player->SetTheme();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
@@ -60,6 +61,7 @@ Level* GameController::LoadCurrentLevelEdior() {
   level->currentAmountOfBullets = level->totalBulletCount;
   FindPlayer();
   UpdateTargetAmount();
+  if (UI_Ingame* hud = CanvasController::GetPanel<UI_Ingame>()) hud->SetUIBulletColors();
   if (PlayerController* player = playerController.get()) player->SetTheme();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
