@@ -30,7 +30,7 @@ inline const engine::Color kStop{0.898f, 0.224f, 0.208f, 1};       // #E53935, r
 inline const engine::Color kQuiet{0.55f, 0.57f, 0.62f, 1};         // secondary buttons
 inline const engine::Color kTrack{0.85f, 0.84f, 0.8f, 1};          // empty bars and switch tracks
 inline const engine::Color kStarEmpty{0.16f, 0.16f, 0.18f, 1};     // an unearned star on the card
-inline const engine::Color kMenuTop{0.09f, 0.12f, 0.22f, 0.88f};   // main menu title band
+inline const engine::Color kMenuTop{0.09f, 0.12f, 0.22f, 0.95f};   // main menu title band
 }  // namespace palette
 
 // Type sizes: big enough to read at arm's length on a phone (the canvas is 1080 units wide).

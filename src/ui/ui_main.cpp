@@ -97,8 +97,10 @@ SceneObject* UI_Main::Build(Transform* parent) {
   Button* start = AddButton(top, "StartButton", {0.5f, 0}, {0, 430}, {760, 200}, palette::kGo,
                             Localization::GetString("StartGame"), 96);
   start->actions.push_back({main, "ClickedStartLevel"});
-  SceneObject* hint = Node("Hint", top, {0.5f, 0}, {0, 270}, {1000, 80});
-  AddText(hint, Localization::GetString("StartHint"), kBodySize - 6, Color::White(), false);
+  SceneObject* hint = Node("Hint", top, {0.5f, 0}, {0, 262}, {620, 96});
+  AddImage(hint, Color(0, 0, 0, 0.5f), 48);
+  SceneObject* hintText = Fill("Text", &hint->transform());
+  AddText(hintText, Localization::GetString("StartHint"), kBodySize - 6, Color::White(), false);
   Button* settings = AddIconButton(top, "SettingsButton", {0, 0}, {120, 120}, 150, Color(0, 0, 0, 0.45f),
                                    IconSprite(Icon::Settings), Color::White());
   settings->actions.push_back({main, "ClickedSettings"});
