@@ -19,6 +19,8 @@
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
 #include "engine/anim/animator.h"
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_source.h"
 #include "engine/ui/ui_system.h"
 #include "src/ui/canvas_controller.h"
 
@@ -166,6 +168,8 @@ int Run(const AppOptions& o) {
     engine.AddSystem<PhysicsSystem>(engine);
     engine.AddSystem<AnimationSystem>();
     engine.AddSystem<UISystem>(engine);
+    // Sound on a real device when there is one; headless runs stay silent and deterministic.
+    engine.AddSystem<AudioSystem>(o.headless ? std::make_unique<NullAudioBackend>() : CreateDefaultAudioBackend());
     if (!o.funnel.empty()) {
       const std::string funnel = o.funnel;
       LevelAssets::selectedFunnelName = [funnel] { return funnel; };
