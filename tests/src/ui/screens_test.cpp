@@ -4,6 +4,8 @@
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
+#include "engine/ui/font.h"
+#include "engine/ui/text_layout.h"
 #include "src/ui/data_displayers.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_icons.h"
@@ -301,6 +303,22 @@ TEST_F(ScreensTest, TextsComeFromTheTextTable) {
   EXPECT_EQ(Localization::GetString("NoSuchText"), "NoSuchText");
   EXPECT_EQ(log.Count(engine::LogLevel::Warning, "No text for id: NoSuchText"), 1);
   EXPECT_EQ(Localization::Format("{0}/{1} {2}", {"2", "3"}), "2/3 {2}") << "unknown placeholders stay";
+}
+
+TEST_F(ScreensTest, EveryCharacterOfTheTextTableIsInBothBakedFaces) {
+  Boot(0);
+  Localization* table = Localization::Instance();
+  ASSERT_NE(table, nullptr);
+  ASSERT_GT(table->textData.size(), 30u);
+  for (bool bold : {false, true}) {
+    std::shared_ptr<engine::Font> font = engine::Font::Default(bold);
+    ASSERT_NE(font, nullptr);
+    for (const LocalizedData& d : table->textData) {
+      for (char32_t cp : engine::DecodeUtf8(d.text))
+        EXPECT_TRUE(font->HasCharacter(uint32_t(cp))) << d.name << ": U+" << std::hex << uint32_t(cp)
+                                                       << (bold ? " (bold)" : "");
+    }
+  }
 }
 
 TEST_F(ScreensTest, AShotCounterLabelFollowsEveryShot) {
