@@ -41,6 +41,9 @@ class Camera : public Component {
   float farClipPlane = 1000;
   uint32_t cullingMask = 0xffffffffu;  // bit n: draw layer n
   float depth = 0;                     // lower depths draw first
+  // Drawn after the user interface (in depth order among such cameras), for effects that must
+  // show in front of the screens, such as the victory confetti. Clear only depth (DepthOnly) with these.
+  bool drawOverUI = false;
   CameraClear clearFlags = CameraClear::SolidColor;
   Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
   Rect rect{0, 0, 1, 1};               // the part of the target it draws to, in 0..1

@@ -12,6 +12,12 @@ namespace engine {
 
 namespace {
 
+// Insertion sort by depth: stable, in place (no allocation), and there are only a few cameras.
+void SortByDepth(std::vector<Camera*>& cameras) {
+  for (size_t i = 1; i < cameras.size(); ++i)
+    for (size_t j = i; j > 0 && cameras[j]->depth < cameras[j - 1]->depth; --j) std::swap(cameras[j], cameras[j - 1]);
+}
+
 // Frustum planes (a, b, c, d with inside >= 0) from a GL view-projection matrix.
 struct Frustum {
   Vec4 planes[6];
@@ -107,6 +113,7 @@ void RenderSystem::Register(Camera& c) {
 void RenderSystem::Unregister(Camera& c) {
   if (c.registeredWith_ != this) return;
   RemoveFrom(cameras_, &c);
+  RemoveFrom(overUIScratch_, &c);  // a camera gone between the frame's two passes is not drawn
   c.registeredWith_ = nullptr;
 }
 
@@ -163,17 +170,31 @@ void RenderSystem::Render() {
   plan_.light.ambientGround = ambientGround;
 
   cameraScratch_.clear();
+  overUIScratch_.clear();
   for (Camera* c : cameras_)
-    if (Visible(*c)) cameraScratch_.push_back(c);
-  // Insertion sort: stable, in place (no allocation), and there are only a few cameras.
-  for (size_t i = 1; i < cameraScratch_.size(); ++i)
-    for (size_t j = i; j > 0 && cameraScratch_[j]->depth < cameraScratch_[j - 1]->depth; --j)
-      std::swap(cameraScratch_[j], cameraScratch_[j - 1]);
+    if (Visible(*c)) (c->drawOverUI ? overUIScratch_ : cameraScratch_).push_back(c);
+  SortByDepth(cameraScratch_);
+  SortByDepth(overUIScratch_);
   for (Camera* c : cameraScratch_) BuildCamera(*c);
 
   stats_.cameras = int(plan_.cameras.size());
   stats_.dynamicVertices = int(plan_.dynamicVertices.size());
   backend_->Execute(plan_);
+}
+
+void RenderSystem::EndFrame() {
+  overUIPlan_.Clear();
+  if (overUIScratch_.empty()) return;
+  // Built into the main plan's storage so BuildCamera stays one function; the main plan is kept.
+  std::swap(plan_, overUIPlan_);
+  plan_.width = width_;
+  plan_.height = height_;
+  plan_.light = overUIPlan_.light;
+  for (Camera* c : overUIScratch_)
+    if (Visible(*c)) BuildCamera(*c);
+  backend_->Execute(plan_);
+  std::swap(plan_, overUIPlan_);
+  overUIScratch_.clear();
 }
 
 void RenderSystem::BuildShadow(const Light& light) {

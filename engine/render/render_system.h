@@ -25,6 +25,8 @@ class RenderSystem : public EngineSystem {
 
   int order() const override { return 1000; }
   void Render() override;
+  // Draws the cameras marked drawOverUI, after every system's Render (so after the UI).
+  void EndFrame() override;
 
   // The render system of the scene's engine (or of the current engine); null when there is none.
   static RenderSystem* For(const Scene& scene);
@@ -68,6 +70,8 @@ class RenderSystem : public EngineSystem {
   };
   const Stats& stats() const { return stats_; }
   const FramePlan& lastPlan() const { return plan_; }
+  // The plan of the cameras drawn over the UI in the last frame (empty without such cameras).
+  const FramePlan& lastOverUIPlan() const { return overUIPlan_; }
 
  private:
   void AdvanceRenderers();
@@ -81,10 +85,12 @@ class RenderSystem : public EngineSystem {
   std::vector<Camera*> cameras_;
   std::vector<Light*> lights_;
   FramePlan plan_;
+  FramePlan overUIPlan_;
   Stats stats_;
   // Scratch kept between frames so the frame loop does not allocate.
   std::vector<Handle<Renderer>> advanceScratch_;
   std::vector<Camera*> cameraScratch_;
+  std::vector<Camera*> overUIScratch_;
 };
 
 // The global shadow switch, on the current engine's render system (no-op without one).

@@ -10,6 +10,7 @@
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
+#include "src/services/nim_wrapper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -147,10 +148,16 @@ void GameController::ShowLevelCompleteAfterInter() {
   AfterInterCall(true);
 }
 
-void GameController::AfterInterCall(bool /*interShown*/) {
+void GameController::AfterInterCall(bool interShown) {
   SoundManager::TogglePauseMusic(false);
   // The rating step postpones its prompt after an interstitial and calls back at once.
-  LevelCompleteStars();
+  auto stars = [self = engine::Handle<GameController>(this)] {
+    if (GameController* c = self.get()) c->LevelCompleteStars();
+  };
+  if (NimWrapper* services = NimWrapper::Instance())
+    services->ShowRateUs(PlayerData::SelectedLevelIdx() + 1, stars, interShown);
+  else
+    stars();
 }
 
 int GameController::GetAmountOfStars() const {

@@ -3,6 +3,9 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "engine/data/instantiate.h"
+#include "engine/data/prefab.h"
+#include "engine/data/asset_store.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/platform/input.h"
@@ -17,6 +20,8 @@
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
+#include "src/game/session_count_tracker.h"
+#include "src/services/nim_wrapper.h"
 
 namespace trickshot {
 
@@ -25,6 +30,12 @@ using LevelState = PlayerData::LevelStateEnum;
 void GameManager::Awake() {
   GameManagerBase<GameManager>::Awake();
   if (IsDestroyed()) return;  // a duplicate: the first manager stays
+  // The publisher services come up first (on a phone the boot scene starts them before this scene).
+  if (!NimWrapper::Existing()) {
+    NimWrapper* services = NimWrapper::Instance();
+    if (services && !services->GetComponent<SessionCountTracker>())
+      services->sceneObject().AddComponent<SessionCountTracker>();
+  }
   // The data singletons, in this order; their accessors already ran Init once, so this is the second.
   if (GameSettings* s = GameSettings::Instance()) s->Init();
   if (CurveManager* c = CurveManager::Instance()) c->Init();
@@ -105,6 +116,82 @@ void GameManager::EnsureCameras() {
   }
   cameraFollow = mainCamera->sceneObject().EnsureComponent<CameraFollow3D>();
   cameraFollowSlowMotion = slowMotionCamera->sceneObject().EnsureComponent<CameraFollow3D>();
+  EnsureConfetti();
+}
+
+void GameManager::EnsureConfetti() {
+  if (uiParticlesCamera) return;
+  const int uiLayer = LayerManager::Instance() ? LayerManager::Instance()->uiLayer : 5;
+  // The level cameras leave the confetti's layer to the confetti camera.
+  if (mainCamera) mainCamera->cullingMask &= ~(1u << uiLayer);
+  if (slowMotionCamera) slowMotionCamera->cullingMask &= ~(1u << uiLayer);
+  // Far below the levels, looking along +z: it draws only the confetti's layer.
+  engine::SceneObject* camera = engine::CreateObject("UI Particles Camera", &transform());
+  camera->transform().SetPosition({0, -200, 0});
+  uiParticlesCamera = camera->AddComponent<engine::Camera>();
+  uiParticlesCamera->cullingMask = 1u << uiLayer;
+  uiParticlesCamera->clearFlags = engine::CameraClear::DepthOnly;
+  uiParticlesCamera->drawOverUI = true;
+  uiParticlesCamera->SetEnabled(false);
+  engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
+  std::shared_ptr<engine::Prefab> confetti = store ? store->Load<engine::Prefab>("Effects/Confetti") : nullptr;
+  auto side = [&](const char* name, float yaw) {
+    engine::SceneObject* anchor = engine::CreateObject(name, &transform());
+    // Thrown inwards across the screen and a little up.
+    anchor->transform().SetEulerAngles({-90, yaw, 0});
+    if (confetti && confetti->root()) {
+      engine::SceneObject* copy = engine::Instantiate(*confetti->root(), &anchor->transform(), false);
+      copy->transform().SetLocalPosition(engine::Vec3(0));
+      copy->VisitSubtree(true, [&](const engine::SceneObject& o) {
+        const_cast<engine::SceneObject&>(o).SetLayer(uiLayer);
+        return true;
+      });
+      for (engine::ParticleSystem* ps : copy->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+        ps->main.playOnAwake = false;
+        ps->Stop(false, engine::StopBehavior::StopEmittingAndClear);
+        confettiParticles.push_back(ps);
+      }
+      // When the first emitter of a side has run its course, all confetti stops.
+      if (auto* first = copy->GetComponent<engine::ParticleSystem>())
+        first->onStopped = [self = engine::Handle<GameManager>(this)](engine::ParticleSystem&) {
+          engine::Log::Warning("STOP!!!");
+          if (GameManager* m = self.get()) m->StopConfetti();
+        };
+    }
+    return anchor;
+  };
+  particlesLeftSide = side("ParticlesLeftSide", 45);
+  particlesRightSide = side("ParticlesRightSide", -45);
+  if (!confetti) engine::Log::Warning("No confetti effect found; the victory has none");
+}
+
+engine::Vec3 GameManager::GetScreenEdgePos(const engine::Vec2& viewportPoint) const {
+  const engine::Camera* camera = uiParticlesCamera.get();
+  if (!camera) return engine::Vec3(0);
+  const engine::Transform& t = camera->transform();
+  const engine::Ray ray = camera->ViewportPointToRay({viewportPoint.x, viewportPoint.y, 1});
+  const engine::Vec3 normal = glm::normalize(t.forward());
+  const engine::Vec3 onPlane = t.position() + normal * 10.0f;
+  const float facing = glm::dot(ray.direction, normal);
+  if (std::abs(facing) < 1e-6f) return onPlane;
+  return ray.origin + ray.direction * (glm::dot(onPlane - ray.origin, normal) / facing);
+}
+
+void GameManager::PlaceParticleParents() {
+  if (engine::SceneObject* left = particlesLeftSide.get()) left->transform().SetPosition(GetScreenEdgePos({0, 1}));
+  if (engine::SceneObject* right = particlesRightSide.get()) right->transform().SetPosition(GetScreenEdgePos({1, 1}));
+  const float multiplier = GameSettings::Physics().gravityMultipler;
+  for (auto& handle : confettiParticles)
+    if (engine::ParticleSystem* ps = handle.get()) ps->main.gravityModifier = multiplier != 0 ? 1.0f / multiplier : 1.0f;
+}
+
+void GameManager::StopConfetti() {
+  if (engine::Camera* camera = uiParticlesCamera.get()) camera->SetEnabled(false);
+  for (auto& handle : confettiParticles)
+    if (engine::ParticleSystem* ps = handle.get()) {
+      ps->Stop(false, engine::StopBehavior::StopEmittingAndClear);
+      ps->Clear(false);
+    }
 }
 
 // --- level routes ---
@@ -172,6 +259,47 @@ void GameManager::LoadLevel() {
   previousLoopedCount = PlayerData::LevelLoopsCount();
 }
 
+void GameManager::LoadAndStartCurrentLevelEditor() {
+  Level* source = editorLevel.get();
+  if (!source) {
+    engine::Log::Warning("No test level is set; nothing to start");
+    return;
+  }
+  ReplayManager::ResetReplayData();
+  Level* copy = engine::Instantiate(*source, nullptr, false);
+  if (!copy) {
+    engine::Log::Error("The test level could not be copied");
+    return;
+  }
+  copy->sceneObject().SetActive(true);
+  CreateGameController();
+  if (GameController* c = gameController.get()) {
+    c->SetLevel(copy);
+    copy->transform().SetParent(&c->transform(), true);
+    c->LoadCurrentLevelEdior();
+  }
+  if (slowMotionCamera) slowMotionCamera->SetEnabled(false);
+  if (mainCamera) mainCamera->SetEnabled(true);
+  if (cameraFollow) cameraFollow->UpdateStartPosition();
+  if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
+  isReplay = false;
+  StartLevel();
+}
+
+void GameManager::ReplayLevelIngame() {
+  SoundManager::TogglePauseMusic(true);
+  auto restart = [self = engine::Handle<GameManager>(this)](bool /*interShown*/) {
+    GameManager* manager = self.get();
+    if (!manager) return;
+    SoundManager::TogglePauseMusic(false);
+    manager->isReplay = true;
+    manager->LoadLevel();
+    manager->StartLevel();
+  };
+  if (NimWrapper* services = NimWrapper::Instance()) services->ShowInterOnLocation(InterLocations::Fail, restart, 0);
+  else restart(false);
+}
+
 void GameManager::PauseGame() {
   timeScaleBeforePause = engine::Time::timeScale();
   if (GameController* c = gameController.get()) c->PauseGame();
@@ -215,6 +343,20 @@ void GameManager::LevelComplete(bool /*levelSkiped*/) {
   }
   if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx())
     PlayerData::SetUnlockedLevelIdx(PlayerData::SelectedLevelIdx());
+  PlayConfetti();
+}
+
+void GameManager::PlayConfetti() {
+  if (engine::Camera* camera = uiParticlesCamera.get()) camera->SetEnabled(true);
+  PlaceParticleParents();
+  const bool boss = gameController && gameController->GetLevel() && gameController->GetLevel()->isBossLevel;
+  const bool shortBurst = LevelAssets::IsBossLevels() && !boss;
+  const engine::FloatRange lifetime = shortBurst ? engine::FloatRange(1, 2) : engine::FloatRange(5, 8);
+  for (auto& handle : confettiParticles)
+    if (engine::ParticleSystem* ps = handle.get()) {
+      ps->main.startLifetime = lifetime;
+      ps->Play(false);
+    }
 }
 
 void GameManager::PreLevelWon(const engine::Vec3& lastTargetPosition, const engine::Vec3& extents) {

@@ -6,6 +6,7 @@
 #include "engine/anim/curve.h"
 #include "engine/core/routine.h"
 #include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
 #include "src/camera/camera_follow_3d.h"
 #include "src/foundation/singleton.h"
 #include "src/game/game_controller.h"
@@ -36,6 +37,11 @@ class GameManager : public GameManagerBase<GameManager> {
   bool useNewAimControlls = true;
   engine::Handle<CameraFollow3D> cameraFollow;
   engine::Handle<CameraFollow3D> cameraFollowSlowMotion;
+  // The victory confetti: emitters at the top screen edges, drawn by their own camera over the UI.
+  engine::Handle<engine::Camera> uiParticlesCamera;
+  std::vector<engine::Handle<engine::ParticleSystem>> confettiParticles;
+  engine::Handle<engine::SceneObject> particlesLeftSide;
+  engine::Handle<engine::SceneObject> particlesRightSide;
   engine::RoutineHandle zoomOutRoutine;
   bool didCloseMenu = false;
   engine::AnimationCurve zoomInCurve;
@@ -59,6 +65,10 @@ class GameManager : public GameManagerBase<GameManager> {
   void ReplayLevel();
   void ReplayLevelVictory();
   void RetryLevel() override { StartLevel(); }
+  // The test-level route: a fresh copy of `editorLevel` is played; progress stays untouched.
+  void LoadAndStartCurrentLevelEditor();
+  // The in-game restart: an interstitial may come first, then the level loads again.
+  void ReplayLevelIngame();
   void StartLevel() override;
   void LoadLevel();
   void PauseGame();
@@ -71,6 +81,11 @@ class GameManager : public GameManagerBase<GameManager> {
   void LevelComplete(bool levelSkiped);
   // Puts the slow-motion camera at the last kill and clears static scenery from its view.
   void PreLevelWon(const engine::Vec3& lastTargetPosition, const engine::Vec3& extents);
+  // Switches the confetti camera off and stops and clears every emitter.
+  void StopConfetti();
+  void PlaceParticleParents();
+  // Where the confetti camera's ray through a viewport point meets the plane 10 units ahead.
+  engine::Vec3 GetScreenEdgePos(const engine::Vec2& viewportPoint) const;
   void PlayerDied() override {}
   void PlayerRevived() override {}
   void GoToMainScreen() override;
@@ -93,6 +108,8 @@ class GameManager : public GameManagerBase<GameManager> {
  private:
   engine::Routine GameOverRoutine();
   void EnsureCameras();
+  void EnsureConfetti();
+  void PlayConfetti();
   engine::SubscriptionId lowFpsSubscription_ = 0;
   engine::SubscriptionId highFpsSubscription_ = 0;
 };

@@ -19,6 +19,8 @@
 #include "src/player/bullet.h"
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
+#include "src/game/session_count_tracker.h"
+#include "src/services/nim_wrapper.h"
 
 namespace trickshot {
 
@@ -33,6 +35,12 @@ void RegisterGameTypes() {
   engine::RegisterDataAssetType<CurveManager>();
   engine::RegisterDataAssetType<LevelFunnelDataAsset>();
   engine::RegisterDataAssetType<LevelAssets>();
+  engine::RegisterDataAssetType<PublisherSdkSettings>();
+  engine::RegisterDataAssetType<RateUsData>();
+  engine::RegisterComponentType<NimWrapper>();
+  engine::RegisterComponentType<NimWRateUsService>();
+  engine::RegisterComponentType<NetworkCheck>();
+  engine::RegisterComponentType<SessionCountTracker>();
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
   engine::RegisterComponentType<DynamicObjectController>();

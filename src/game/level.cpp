@@ -74,6 +74,17 @@ const ColorStyleData* Level::CurrentTheme() {
   return currentTheme;
 }
 
+void Level::UpdateTheme(const ColorStyleData& colorStyleData) {
+  themeName = colorStyleData.name;
+  currentTheme = editorTheme = ColorStyles::GetColorStyle(themeName);
+  std::vector<BaseObject*> buttons;
+  for (BaseObject* prop : sceneObject().GetComponentsInChildren<BaseObject>(true)) {
+    if (prop->objectType == ObjectType::Button) buttons.push_back(prop);
+    else prop->UpdateTheme();
+  }
+  for (BaseObject* button : buttons) button->UpdateTheme();
+}
+
 engine::Transform* Level::BlocksTransform() {
   if (!blocksTransform)
     if (engine::Transform* t = transform().Find("Blocks")) blocksTransform = &t->sceneObject();

@@ -54,6 +54,8 @@ class Level : public CustomSaveLoadBehaviour {
   void OnValueChanged() override;
 
   const ColorStyleData* CurrentTheme();
+  // Applies a colour style to the whole level: every prop takes it, buttons last.
+  void UpdateTheme(const ColorStyleData& colorStyleData);
   engine::Transform* BlocksTransform();
   // The camera distance; 0 or less reads as 37.
   float CameraDistance();

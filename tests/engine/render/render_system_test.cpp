@@ -148,3 +148,36 @@ TEST_F(RenderFixture, DecalsFaceOutOfTheirSurface) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(RenderFixture, CamerasMarkedOverTheUIDrawInASecondPassAfterTheMainOne) {
+  Box({0, 0, 0});
+  MeshRenderer* confetti = Box({0.5f, 0, 0});
+  confetti->sceneObject().SetLayer(5);
+  camera->cullingMask = ~(1u << 5);
+  SceneObject* top = engine.scene().CreateObject("OverUICamera");
+  top->transform().SetPosition({0, 0, -10});
+  Camera* over = top->AddComponent<Camera>();
+  over->cullingMask = 1u << 5;
+  over->clearFlags = CameraClear::DepthOnly;
+  over->drawOverUI = true;
+  over->depth = -5;  // a lower depth still draws after the main pass
+  const int64_t before = backend.counts().frames;
+  Frame();
+  EXPECT_EQ(backend.counts().frames - before, 2);  // the main plan, then the over-UI plan
+  ASSERT_EQ(render.lastPlan().cameras.size(), 1u);
+  EXPECT_EQ(render.lastPlan().cameras[0].itemCount, 1u);
+  ASSERT_EQ(render.lastOverUIPlan().cameras.size(), 1u);
+  const CameraPass& pass = render.lastOverUIPlan().cameras[0];
+  ASSERT_EQ(pass.itemCount, 1u);
+  EXPECT_EQ(render.lastOverUIPlan().items[pass.firstItem].model[3].x, 0.5f);
+  EXPECT_FALSE(render.lastOverUIPlan().cameras[0].clearColor);
+  over->SetEnabled(false);
+  Frame();
+  EXPECT_TRUE(render.lastOverUIPlan().cameras.empty());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
+#include "engine/data/instantiate.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
@@ -124,6 +125,64 @@ TEST_F(LevelFlowTest, AScriptedKillWinsWithTheRightStarsAndTheProgressAdvances) 
   engine::KeyValueStore::OpenDefault(root / "data");
   EXPECT_EQ(PlayerData::SelectedLevelIdx(), 1);
   EXPECT_EQ(PlayerData::GetStarsInLevel(0), 3);
+}
+
+TEST_F(LevelFlowTest, ATestLevelPlaysAFreshCopyAndLeavesTheProgressAlone) {
+  Boot();
+  Level* source = LevelAssets::GetLevel(3);
+  ASSERT_NE(source, nullptr);
+  Level* placed = engine::Instantiate(*source, nullptr, false);
+  placed->sceneObject().SetActive(false);
+  manager->editorLevel = placed;
+  manager->LoadAndStartCurrentLevelEditor();
+  ASSERT_TRUE(controller().GetLevel());
+  EXPECT_NE(controller().GetLevel(), placed);
+  EXPECT_TRUE(controller().GetLevel()->sceneObject().activeInHierarchy());
+  EXPECT_EQ(controller().amountOfTargets, 1);
+  Run(0.1f);
+  controller().BulletShoot();
+  Kill(0);
+  Run(3.5f);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Won);
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 0);  // no advance for a test level
+  EXPECT_EQ(PlayerData::UnlockedLevelIdx(), 0);
+  EXPECT_FALSE(placed->sceneObject().activeSelf());  // the placed level itself never plays
+}
+
+TEST_F(LevelFlowTest, AWinThrowsConfettiFromTheTopCornersOverTheScreens) {
+  Boot();
+  ASSERT_TRUE(manager->uiParticlesCamera);
+  EXPECT_TRUE(manager->uiParticlesCamera->drawOverUI);
+  EXPECT_FALSE(manager->uiParticlesCamera->isActiveAndEnabled());
+  ASSERT_FALSE(manager->confettiParticles.empty());
+  const uint32_t uiBit = 1u << LayerManager::Instance()->uiLayer;
+  EXPECT_EQ(manager->mainCamera->cullingMask & uiBit, 0u);  // only the confetti camera draws it
+  EXPECT_EQ(manager->uiParticlesCamera->cullingMask, uiBit);
+  Run(0.1f);
+  controller().BulletShoot();
+  Kill(0);
+  Run(3.5f);
+  ASSERT_EQ(PlayerData::SelectedLevelIdx(), 1);  // won and advanced
+  EXPECT_TRUE(manager->uiParticlesCamera->isActiveAndEnabled());
+  for (auto& ps : manager->confettiParticles) {
+    ASSERT_TRUE(ps);
+    EXPECT_TRUE(ps->isPlaying());
+    EXPECT_FLOAT_EQ(ps->main.startLifetime.min, 5);
+    EXPECT_FLOAT_EQ(ps->main.startLifetime.max, 8);
+    EXPECT_EQ(ps->sceneObject().layer(), LayerManager::Instance()->uiLayer);
+  }
+  // The anchors sit on the plane 10 units ahead of the confetti camera, at its top corners.
+  const engine::Camera& cam = *manager->uiParticlesCamera;
+  const engine::Vec3 left = manager->particlesLeftSide->transform().position();
+  const engine::Vec3 right = manager->particlesRightSide->transform().position();
+  EXPECT_NEAR(glm::dot(left - cam.transform().position(), cam.transform().forward()), 10, 1e-3);
+  const engine::Vec3 leftView = cam.WorldToViewportPoint(left), rightView = cam.WorldToViewportPoint(right);
+  EXPECT_NEAR(leftView.x, 0, 1e-3);
+  EXPECT_NEAR(leftView.y, 1, 1e-3);
+  EXPECT_NEAR(rightView.x, 1, 1e-3);
+  manager->StopConfetti();
+  EXPECT_FALSE(manager->uiParticlesCamera->isActiveAndEnabled());
+  for (auto& ps : manager->confettiParticles) EXPECT_FALSE(ps->isPlaying());
 }
 
 TEST_F(LevelFlowTest, HittingAHostageLoses) {

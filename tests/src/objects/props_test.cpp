@@ -405,3 +405,20 @@ TEST(DynamicObjectImpact, LoudnessMapsTheSquaredImpulseFrom200To500) {
 }
 
 }  // namespace
+
+TEST_F(PropsTest, ALevelThemeAppliedByNameRepaintsEveryProp) {
+  BaseObject* wall = Prop(ObjectType::StaticObject, "Wall2");
+  BaseObject* tinted = Prop(ObjectType::DynamicObject, "Crate");
+  tinted->selectedColorIndex = 1;
+  tinted->OnValueChanged();
+  const std::vector<std::string> names = ColorStyles::GetAllThemeNames();
+  ASSERT_GE(names.size(), 2u);
+  const std::string other = names[0] == Theme().name ? names[1] : names[0];
+  const ColorStyleData* style = ColorStyles::GetColorStyle(other);
+  ASSERT_NE(style, nullptr);
+  level->UpdateTheme(*style);
+  EXPECT_EQ(level->themeName, other);
+  EXPECT_EQ(&Theme(), style);
+  EXPECT_EQ(wall->meshObjects.front()->GetMaterial(), style->objectsMaterial);
+  EXPECT_EQ(tinted->meshObjects.front()->GetMaterial()->GetColor("_Color"), style->buttonColors[1]);
+}
