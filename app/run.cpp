@@ -12,6 +12,7 @@
 #include "src/game/layer_manager.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/game/player_data.h"
+#include "src/player/scripted_aim.h"
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/platform/paths.h"
@@ -184,6 +185,8 @@ int Run(const AppOptions& o) {
       Log::Error("Level {} of funnel {} could not be started", *o.level, LevelAssets::FunnelToUse());
       return 1;
     }
+    // "aim" and "fire" in a script go through the same pointer path as a finger.
+    if (ScriptedInputPlayer* s = platform.script()) s->SetAimMapper(MakeScriptedAimMapper());
   } else {
     engine.RegisterScene("TestScene", test_scene::Build);
     if (!engine.LoadSceneNow("TestScene")) return 1;

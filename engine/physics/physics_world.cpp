@@ -200,7 +200,9 @@ struct PairKey {
   auto operator<=>(const PairKey&) const = default;
 };
 
-struct Touch {
+// Named apart from the input module's engine::Touch: two classes of one name in one namespace
+// break the one-definition rule once both modules are linked (their vectors share code).
+struct TouchingPair {
   PairKey key;
   BodyId bodyA, bodyB;
   uint32_t firstPoint = 0, pointCount = 0;
@@ -245,9 +247,9 @@ struct PhysicsWorld::Impl {
   bool aabbsStale = false;
   int64_t steps = 0;
 
-  std::vector<Touch> touches;
+  std::vector<TouchingPair> touches;
   std::vector<ContactPoint> scratchPoints;
-  std::vector<Touch> previous;  // last step's pairs, sorted by key
+  std::vector<TouchingPair> previous;  // last step's pairs, sorted by key
   std::vector<ContactEvent> events;
   std::vector<ContactPoint> points;
 
@@ -694,7 +696,7 @@ struct PhysicsWorld::Impl {
 
   // Drops remembered pairs of a collider so no exit is reported for it.
   void ForgetPairs(uint32_t colliderIndex) {
-    std::erase_if(previous, [&](const Touch& t) { return t.key.a == colliderIndex || t.key.b == colliderIndex; });
+    std::erase_if(previous, [&](const TouchingPair& t) { return t.key.a == colliderIndex || t.key.b == colliderIndex; });
   }
 
   // --- joints ---
@@ -951,7 +953,7 @@ struct PhysicsWorld::Impl {
         std::swap(i0, i1);
         std::swap(c0, c1);
       }
-      Touch t;
+      TouchingPair t;
       t.key.kind = (k0 == kObjectTrigger || k1 == kObjectTrigger) ? 0 : 1;
       t.key.a = i0;
       t.key.ga = c0->generation;
@@ -978,17 +980,17 @@ struct PhysicsWorld::Impl {
       }
       touches.push_back(t);
     }
-    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) {
+    std::sort(touches.begin(), touches.end(), [](const TouchingPair& x, const TouchingPair& y) {
       return std::tie(x.key, x.firstPoint) < std::tie(y.key, y.firstPoint);
     });
 
     // Merge walk against the last step's pairs: new ones enter, kept ones stay, lost ones exit.
     events.clear();
     points.clear();
-    std::vector<Touch> current;
+    std::vector<TouchingPair> current;
     current.reserve(touches.size());
     size_t pi = 0;
-    auto emit = [&](const Touch& t, ContactPhase phase, const std::vector<const Touch*>& parts) {
+    auto emit = [&](const TouchingPair& t, ContactPhase phase, const std::vector<const TouchingPair*>& parts) {
       ContactEvent e;
       e.phase = phase;
       e.trigger = t.key.kind == 0;
@@ -998,7 +1000,7 @@ struct PhysicsWorld::Impl {
       e.bodyB = t.bodyB;
       e.firstPoint = uint32_t(points.size());
       btVector3 impulse(0, 0, 0);
-      for (const Touch* part : parts) {
+      for (const TouchingPair* part : parts) {
         points.insert(points.end(), scratchPoints.begin() + part->firstPoint,
                       scratchPoints.begin() + part->firstPoint + part->pointCount);
         impulse += part->impulse;
@@ -1008,10 +1010,10 @@ struct PhysicsWorld::Impl {
       e.relativeVelocity = ToVec(t.relativeVelocity);
       events.push_back(e);
     };
-    std::vector<const Touch*> parts;
+    std::vector<const TouchingPair*> parts;
     for (size_t ti = 0; ti < touches.size();) {
       parts.clear();
-      const Touch& t = touches[ti];
+      const TouchingPair& t = touches[ti];
       size_t end = ti;
       while (end < touches.size() && touches[end].key == t.key) parts.push_back(&touches[end++]);
       while (pi < previous.size() && previous[pi].key < t.key) emit(previous[pi++], ContactPhase::Exit, {});

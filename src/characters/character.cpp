@@ -1,4 +1,5 @@
 #include "src/characters/character.h"
+#include "src/player/player_controller.h"
 
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
@@ -660,8 +661,17 @@ void Character::OnTriggerEnter(engine::Collider& other) {
       !(prop && (prop->objectType == ObjectType::Character || prop->objectType == ObjectType::Attractor))) {
     TargetHit(other, StruckForce());
     Hit(true);
+    return;
   }
-  // The touch of the player (game over unless the katana swings) waits for the player controller.
+  // The player touched by a living enemy loses (a katana swing would protect him; the katana is
+  // not built yet, so it never swings). Projectiles fired by the player sit under his prop too:
+  // they are no touch of the player.
+  if (HasComponentNamed(obj, "Bullet")) return;
+  if (prop && prop->objectType == ObjectType::Player) {
+    if (PlayerController* player = prop->GetPlayerController()) player->canShoot = false;
+    if (GameManager* manager = GameManager::Existing()) manager->GameOver();
+    else PlayerData::SetLevelState(LevelState::Lost);  // a bare level without the manager
+  }
 }
 
 void Character::SpawnBlood(const Vec3& point, const Vec3& normal) {

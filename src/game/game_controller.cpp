@@ -9,6 +9,7 @@
 #include "src/game/level_assets.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
+#include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
 #include "src/services/nim_wrapper.h"
 
@@ -33,7 +34,9 @@ void GameController::LoadLevel() {
   level->UpdatePreview();
   level->CheckBullets();
   level->currentAmountOfBullets = level->totalBulletCount;
+  FindPlayer();
   UpdateTargetAmount();
+  if (PlayerController* player = playerController.get()) player->SetTheme();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
   SoundManager::PlayMusic(level->isBossLevel ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
@@ -53,7 +56,9 @@ Level* GameController::LoadCurrentLevelEdior() {
   level->UpdatePreview();
   level->CheckBullets();
   level->currentAmountOfBullets = level->totalBulletCount;
+  FindPlayer();
   UpdateTargetAmount();
+  if (PlayerController* player = playerController.get()) player->SetTheme();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
   bulletIndex = 0;
@@ -70,10 +75,32 @@ void GameController::UpdateTargetAmount() {
   }
 }
 
+PlayerController* GameController::FindPlayer() {
+  PlayerController* player = nullptr;
+  if (Level* level = currentLevel.get()) player = level->sceneObject().GetComponentInChildren<PlayerController>();
+  if (!player) player = engine::FindObjectOfType<PlayerController>();
+  playerController = player;
+  return player;
+}
+
+void GameController::OutlineCharacters(const std::vector<Character*>& aCharacters) {
+  for (auto& h : characters) {
+    Character* c = h.get();
+    if (!c) continue;
+    if (std::find(aCharacters.begin(), aCharacters.end(), c) != aCharacters.end()) c->DoOutline();
+    else c->RemoveOutline();
+  }
+}
+
 void GameController::StartLevel() {
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
+  if (!playerController) FindPlayer();
+  if (PlayerController* player = playerController.get()) {
+    player->StartShootDelay();
+    player->SetTheme();
+  }
   SoundManager::PlaySound(SoundNames::StartLevel);
   if (currentLevel && currentLevel->isBossLevel) SoundManager::PlaySound(SoundNames::BossLaugh);
 }
@@ -82,6 +109,8 @@ void GameController::BulletShoot() {
   if (Level* level = currentLevel.get()) {
     level->currentAmountOfBullets -= 1;
     bulletIndex = std::min(bulletIndex + 1, std::max(0, int(level->bulletTypes.size()) - 1));
+    if (level->currentAmountOfBullets <= 0)
+      if (PlayerController* player = playerController.get()) player->canShoot = false;
   }
   PlayerData::OnValueWasChanged();
 }
@@ -102,10 +131,20 @@ void GameController::TargetHit(const engine::Vec3& targetPosition, const engine:
   StartRoutine(WaitForAndDoSlowMotion(targetPosition, extents));
 }
 
-void GameController::HostageHit() { PlayerData::hostageWasHit = true; }
+void GameController::HostageHit() {
+  PlayerData::hostageWasHit = true;
+  if (PlayerController* player = playerController.get()) player->canShoot = false;
+}
 
-void GameController::PauseGame() { engine::Time::SetTimeScale(0); }
-void GameController::ResumeGame() {}
+void GameController::PauseGame() {
+  if (PlayerController* player = playerController.get()) player->canShoot = false;
+  engine::Time::SetTimeScale(0);
+}
+
+void GameController::ResumeGame() {
+  if (PlayerController* player = playerController.get()) player->canShoot = true;
+  // The in-game panel is shown again by the screens once they exist.
+}
 
 void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
   if (!body) return;
@@ -138,6 +177,7 @@ engine::Routine GameController::WaitForAndDoSlowMotion(engine::Vec3 targetPositi
   if (manager) manager->PreLevelWon(targetPosition, extents);
   PlayerData::SetLevelState(LevelState::Won);
   ReplayManager::PlayReplay();
+  if (PlayerController* player = playerController.get()) player->HideLaser();
   const bool longDelay = manager && manager->delayVictoryScreen;
   co_await engine::WaitRealSeconds{longDelay ? 5.0f : GameSettings::InGame().slowMotionDelayBeforeWinUI};
   ShowLevelCompleteAfterInter();
@@ -202,6 +242,7 @@ void GameController::AddExtraBulletsAfterRV(int bullets) {
   if (Level* level = currentLevel.get()) level->currentAmountOfBullets += bullets;
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
+  if (PlayerController* player = playerController.get()) player->canShoot = true;
 }
 
 int GameController::bulletMaxCount() const { return currentLevel ? currentLevel->totalBulletCount : 0; }
@@ -216,6 +257,7 @@ BulletType GameController::CurrentBulletType() const {
 void GameController::Update() {
   const LevelState state = PlayerData::LevelState();
   if (state != LevelState::Playing && state != LevelState::IsInSlowMotion) return;
+  if (PlayerController* player = playerController.get(); player && player->IsBulletMoving()) return;
   if (PlayerData::hostageWasHit) {
     if (GameManager* manager = GameManager::Instance()) manager->GameOver();
   } else if (bulletCurrentCount() <= 0 && amountOfTargets >= 1) {

@@ -13,10 +13,13 @@
 
 namespace trickshot {
 
+class PlayerController;
+
 class GameController : public engine::Behaviour {
   TRICKSHOT_TYPE(GameController)
  public:
   std::vector<engine::Handle<engine::Rigidbody>> activeRigidbodies;  // bodies set in motion
+  engine::Handle<PlayerController> playerController;                 // the level's player
   engine::Handle<Level> currentLevel;
   std::vector<engine::Handle<Character>> characters;
   int amountOfTargets = 0;
@@ -31,6 +34,10 @@ class GameController : public engine::Behaviour {
   // Prepares a level the caller already set as currentLevel (the test-level route).
   Level* LoadCurrentLevelEdior();
   void UpdateTargetAmount();
+  // Finds the level's player (the first PlayerController under the level, else in the scene).
+  PlayerController* FindPlayer();
+  // Outlines exactly the listed characters (the aim line's target) and fades the others out.
+  void OutlineCharacters(const std::vector<Character*>& aCharacters);
   void StartLevel();
   // Spends a shot; the last shot type repeats once the list runs out.
   void BulletShoot();

@@ -17,6 +17,7 @@
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
 #include "src/player/bullet.h"
+#include "src/player/player_controller.h"
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
 #include "src/game/session_count_tracker.h"
@@ -51,6 +52,7 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<GameController>();
   engine::RegisterComponentType<GameManager>();
   engine::RegisterComponentType<Bullet>();
+  engine::RegisterComponentType<PlayerController>();
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
 }

@@ -1,4 +1,5 @@
 #include "src/objects/base_object.h"
+#include "src/player/player_controller.h"
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -270,9 +271,23 @@ void BaseObject::ValidateControlls() {
   // Movement controller (MoveableObject): not built yet.
   ValidateControll(exit, dynamicObjectController, objectType == ObjectType::DynamicObject);
   ValidateControll(exit, characterObj, objectType == ObjectType::Character);
-  // Bomb, ButtonController, SpinningObject, Destructible, Shield, AttractorController and the
-  // player's PlayerController: not built yet.
+  // Bomb, ButtonController, SpinningObject, Destructible, Shield and AttractorController: not built yet.
+  playerController.Reset();
+  if (objectType != ObjectType::Player) return;
+  PlayerController* player = GetComponentInChildren<PlayerController>(true);
+  if (!player) {
+    // The generated template carries no game components: the controller goes on the figure's root.
+    for (engine::Transform* child : transform().children())
+      if (!child->sceneObject().IsDestroyed() && child->sceneObject().name().rfind(meshName, 0) == 0) {
+        player = child->sceneObject().AddComponent<PlayerController>();
+        break;
+      }
+  }
+  if (player) player->OnValueChanged();
+  playerController = player;
 }
+
+PlayerController* BaseObject::GetPlayerController() const { return playerController.get(); }
 
 void BaseObject::SetLayer() {
   LayerManager* layers = LayerManager::Instance();
@@ -402,7 +417,10 @@ void BaseObject::HitByBullet(const engine::Vec3& point, const engine::Vec3& norm
     case ObjectType::Character:
       if (Character* c = characterObj.get()) c->HitByBullet(point, normal, bulletDirection, bulletType);
       break;
-    // PlayerController.HitByBullet, AttractorController.HitByBullet: not built yet.
+    case ObjectType::Player:
+      if (PlayerController* p = playerController.get()) p->HitByBullet(point, normal, bulletDirection, bulletType);
+      break;
+    // AttractorController.HitByBullet: not built yet.
     default:
       break;
   }

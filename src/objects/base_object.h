@@ -27,6 +27,7 @@ class Character;
 class DynamicObjectController;
 class ReplayController;
 class AttractorController;
+class PlayerController;
 struct ColorStyleData;
 
 class BaseObject : public CommonBehaviour {
@@ -47,7 +48,7 @@ class BaseObject : public CommonBehaviour {
   // destructibleObj (Destructible): its class is not built yet.
   // shieldObj (Shield): its class is not built yet.
   // attractorCtrl (Attractor): its class is not built yet.
-  // playerController (Player): its class is not built yet.
+  engine::Handle<PlayerController> playerController;  // Player: found on the template copy
   std::string meshName;
   bool startMovementOnBulletHit = false;
   bool startMovementOnDynamicHit = false;
@@ -85,6 +86,7 @@ class BaseObject : public CommonBehaviour {
   ObjectType GetObjectType() const { return objectType; }
   void SetObjectType(ObjectType type) { objectType = type; }
   const std::string& GetMeshName() const { return meshName; }
+  PlayerController* GetPlayerController() const;
   // Sets the mesh name and rebuilds.
   void SetMesh(const std::string& name);
   bool ShouldUseOnActionMovementTrigger() const { return startMovementOnBulletHit || startMovementOnDynamicHit; }

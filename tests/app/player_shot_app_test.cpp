@@ -1,0 +1,98 @@
+// The shipped Example level played by the real executable: a scripted aim and fire goes through
+// the game's input path, kills the enemy and wins; the same script gives the same report every
+// time, headless or in a window.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+fs::path App() { return fs::path(Env("TRICKSHOT_BUILD_DIR")) / "app" / "trickshot"; }
+std::string Read(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+int Shell(const std::string& command, const fs::path& log) {
+  const int status = std::system((command + " > '" + log.string() + "' 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Where the Example level sits in the default funnel (other levels may come before it).
+int ExampleLevelIndex() {
+  const nlohmann::json funnel =
+      nlohmann::json::parse(Read(fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "assets" / "Funnels" / "C.json"));
+  const auto& levels = funnel["levels"];
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (levels[i] == "Levels/Example") return int(i);
+  return -1;
+}
+
+class ExampleShot : public ::testing::Test {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("trickshot_example_shot_" + std::to_string(::getpid()));
+  std::string args;
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const int index = ExampleLevelIndex();
+    ASSERT_GE(index, 0) << "the default funnel lists Levels/Example";
+    // Aim straight ahead at the enemy, hold past the aim lag, release.
+    std::ofstream(dir / "shot.txt") << "at 60f\naim 0 2\nwait 6f\nfire\n";
+    args = " --level " + std::to_string(index) + " --frames 240 --script '" + (dir / "shot.txt").string() + "'";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // One run with its own progress store; the report without the timing figures.
+  nlohmann::json Run(const std::string& name, bool windowed = false) {
+    const fs::path report = dir / (name + ".json");
+    std::string command = "'" + App().string() + "' --headless";
+    if (windowed) {
+      const char* asan = std::getenv("ASAN_OPTIONS");
+      // The GL driver keeps allocations until exit that no suppression can name (see app_run_test).
+      command = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + (asan && *asan ? ":" : "") +
+                "detect_leaks=0' xvfb-run -a -s '-screen 0 1280x1400x24' '" + App().string() + "'";
+    }
+    const int code = Shell(command + args + " --data-dir '" + (dir / (name + "-data")).string() + "' --report '" +
+                               report.string() + "'",
+                           dir / (name + ".log"));
+    EXPECT_EQ(code, 0) << Read(dir / (name + ".log"));
+    nlohmann::json r = nlohmann::json::parse(Read(report), nullptr, false);
+    if (r.is_object()) r.erase("timing");
+    return r;
+  }
+};
+
+TEST_F(ExampleShot, AScriptedShotKillsTheEnemyAndWinsTheSameWayEveryRun) {
+  const nlohmann::json first = Run("first");
+  ASSERT_TRUE(first.is_object());
+  EXPECT_EQ(first["result"], "Won");
+  EXPECT_EQ(first["shotsFired"], 1);
+  EXPECT_EQ(first["targetsLeft"], 0);
+  EXPECT_EQ(first["stars"], 3);
+  EXPECT_EQ(first["input"]["aims"], 1);
+  EXPECT_EQ(first["input"]["fires"], 1);
+  EXPECT_EQ(first["input"]["skipped"], 0);
+  const nlohmann::json second = Run("second");
+  EXPECT_EQ(first, second) << first.dump(2) << "\n" << second.dump(2);
+}
+
+TEST_F(ExampleShot, TheWindowedRunOfTheScriptReportsTheSameAsTheHeadlessOne) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+  const nlohmann::json headless = Run("headless");
+  const nlohmann::json windowed = Run("windowed", true);
+  EXPECT_EQ(windowed["result"], "Won");
+  EXPECT_EQ(headless, windowed) << headless.dump(2) << "\n" << windowed.dump(2);
+}
+
+}  // namespace
