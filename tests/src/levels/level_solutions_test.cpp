@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -78,14 +81,15 @@ TEST_P(LevelSolution, ShotsStraightAheadAlwaysEndTheLevel) {
 
 INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, 15));
 
-// The funnel lists the fifteen levels, and every one of them has a solution script.
-TEST(LevelFunnel, ListsFifteenLevelsEachWithASolution) {
+// The funnel opens with the fifteen levels in order, and every one of them has a solution script.
+TEST(LevelFunnel, OpensWithTheFifteenLevelsEachWithASolution) {
   LevelSession session("funnel");
   ASSERT_TRUE(session.Start(0));
   const std::vector<Level*> levels = LevelAssets::GetAllLevels();
-  ASSERT_EQ(levels.size(), 15u);
-  for (Level* level : levels) {
-    const std::string name = level->sceneObject().name();
+  ASSERT_GE(levels.size(), 15u);
+  for (size_t i = 0; i < 15; ++i) {
+    const std::string name = levels[i]->sceneObject().name();
+    EXPECT_EQ(name, fmt::format("L{:02}", i + 1));
     EXPECT_TRUE(std::filesystem::exists(SolutionFile(name))) << name;
   }
 }

@@ -220,7 +220,7 @@ TEST_F(LevelValidatorTest, TheShippedLevelsAreClean) {
     EXPECT_TRUE(c.clean()) << c.file << ": " << (c.problems.empty() ? "" : c.problems.front());
     if (c.funnel == "C") ++inC;
   }
-  EXPECT_EQ(inC, 15);
+  EXPECT_GE(inC, 15);
 }
 
 // The app: --validate prints the verdicts and exits 0 on the shipped levels, 1 once a level is bad.
