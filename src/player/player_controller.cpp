@@ -295,14 +295,24 @@ void PlayerController::CharacterOutline(const Vec3& from, const Vec3& direction)
   if (LayerManager* layers = LayerManager::Instance()) mask &= ~(1u << layers->triggerLayer);
   std::vector<Character*> outlined;
   if (auto hit = engine::Physics::Raycast(from, direction, kAimLineLength, mask)) {
-    if (shootLine) {
-      const Vec3 points[] = {from, hit->point};
-      shootLine->SetPositions(points);
-    }
     if (hit->collider)
       if (Character* c = hit->collider->sceneObject().GetComponentInParent<Character>()) outlined.push_back(c);
   }
+  // The aim line is the path the shot's middle bullet will fly, ricochets included, so the player
+  // sees the bank shot before taking it.
+  if (shootLine) {
+    std::vector<Vec3> previewNormals;
+    const std::vector<Vec3> path = GetPath(from, MiddleBulletDirection(direction), gunIgnoreLayers, previewNormals,
+                                           bulletSetting.maxDistance, bulletSetting.maxBounces);
+    if (path.size() >= 2) shootLine->SetPositions(path);
+  }
   if (GameController* controller = Controller()) controller->OutlineCharacters(outlined);
+}
+
+Vec3 PlayerController::MiddleBulletDirection(const Vec3& direction) const {
+  // The spread of SpawnBullets at f = 0.5; a single bullet leaves at -angleSpread.
+  const float angle = bulletSetting.bulletsPrShot >= 2 ? 0.0f : -bulletSetting.angleSpread;
+  return glm::angleAxis(glm::radians(angle), Vec3(0, 1, 0)) * direction;
 }
 
 void PlayerController::OutlineNone() {

@@ -142,6 +142,8 @@ class PlayerController : public CustomBehaviour {
   bool PointerOverPlayer() const;
   void AddInputToBuffer(const engine::Vec3& offset);
   void CharacterOutline(const engine::Vec3& from, const engine::Vec3& direction);
+  // The direction of the shot's middle bullet (the aim line follows it).
+  engine::Vec3 MiddleBulletDirection(const engine::Vec3& direction) const;
   void OutlineNone();
   void FireWeapon();
   void SpawnBullets(const engine::Vec3& pos, const engine::Vec3& direction);

@@ -200,16 +200,17 @@ TEST_F(PlayerLevelTest, ABossStopsTheFirstBulletAndDiesToTheSecond) {
   Character* boss = CharacterNear({0, 0, 4});
   ASSERT_NE(boss, nullptr);
   ASSERT_TRUE(boss->IsBoss());
-  // While aiming at it the boss is outlined; the aim line runs from the muzzle to the boss.
+  // While aiming at it the boss is outlined; the aim line is the bullet's path, which passes
+  // through characters to the wall behind.
   const Vec3 pressWorld = PlanePoint(player()->transform().position() + Vec3(0, 0, 3));
   const Vec3 stick = pressWorld - Vec3(0, 0, GameSettings::Player().joystickCenterDistance);
   Press(Screen(pressWorld));
   Move(Screen(stick + Vec3(0, 0, 2)));
   Frames(3);
   EXPECT_TRUE(boss->hasOutline);
-  ASSERT_EQ(player()->shootLine->positionCount(), 2);
-  EXPECT_LT(player()->shootLine->positions()[1].z, 4.0f);
-  EXPECT_GT(player()->shootLine->positions()[1].z, 2.0f);
+  ASSERT_GE(player()->shootLine->positionCount(), 2);
+  EXPECT_GT(player()->shootLine->positions()[1].z, 9.0f);
+  EXPECT_LT(player()->shootLine->positions()[1].z, 10.0f);
   Release();
   EXPECT_FALSE(boss->hasOutline);
   ASSERT_EQ(player()->bullets.size(), 1u);
@@ -269,9 +270,19 @@ TEST_F(PlayerLevelTest, ARicochetOffTheSideWallKillsATargetBehindCover) {
                                          ~LayerManager::Instance()->GunRayCastIgnoreLayers());
   ASSERT_TRUE(direct);
   EXPECT_LT(direct->point.z, 3.0f) << "the cover stands in the way";
-  AimSequence({yaw}, 3);
+  AimAndHold({yaw});
+  Frames(3);
+  // The aim line shows the bank shot: it bends at the side wall.
+  const std::vector<Vec3> aimLine = player()->shootLine->positions();
+  ASSERT_GE(aimLine.size(), 3u);
+  EXPECT_NEAR(aimLine[1].x, face->point.x, 0.01f);
+  Release();
   ASSERT_EQ(player()->bullets.size(), 1u);
-  EXPECT_NEAR(player()->bullets[0]->path[1].x, face->point.x, 0.01f) << "the path turns at the side wall";
+  const std::vector<Vec3>& path = player()->bullets[0]->path;
+  EXPECT_NEAR(path[1].x, face->point.x, 0.01f) << "the path turns at the side wall";
+  // The bullet flies the line the player saw.
+  ASSERT_EQ(path.size(), aimLine.size());
+  for (size_t i = 0; i < path.size(); ++i) EXPECT_NEAR(glm::distance(path[i], aimLine[i]), 0, 1e-3) << i;
   Frames(40);
   EXPECT_TRUE(target->HasBeenHit());
   EXPECT_EQ(controller().amountOfTargets, 0);

@@ -182,6 +182,12 @@ class PlayerLevelTest : public ::testing::Test {
   // Presses 3 units ahead of the player and drags for the new aim controls so that the samples aim
   // along each of `yaws` in turn (one held frame each, then `hold` more frames on the last), then releases.
   void AimSequence(const std::vector<float>& yaws, int hold = 0, float distance = 2) {
+    AimAndHold(yaws, distance);
+    Frames(hold);
+    Release();
+  }
+  // The same press and drags, still held (the aim line shows).
+  void AimAndHold(const std::vector<float>& yaws, float distance = 2) {
     PlayerController* p = player();
     engine::Vec3 forward = p->transform().forward();
     forward.y = 0;
@@ -190,8 +196,6 @@ class PlayerLevelTest : public ::testing::Test {
     const engine::Vec3 stickCentre = pressWorld - forward * GameSettings::Player().joystickCenterDistance;
     Press(Screen(pressWorld));
     for (float yaw : yaws) Move(Screen(stickCentre + Direction(yaw) * distance));
-    Frames(hold);
-    Release();
   }
   // The scripted aim of the game: press, drag, hold, release.
   void ScriptedShot(float yaw, float distance = 2, int hold = 5) {
