@@ -106,8 +106,9 @@ int RunValidate(const AppOptions& o) {
   for (const std::string& line : LevelValidator::Lines(checks)) std::printf("%s\n", line.c_str());
   int problems = 0;
   for (const LevelCheck& c : checks) problems += int(c.problems.size());
-  std::printf("%zu levels checked, %d problems\n", checks.size(), problems);
   std::fflush(stdout);
+  // The tally goes with the log, so every line of the verdict names a level file.
+  Log::Info("{} levels checked, {} problems", checks.size(), problems);
   engine.scene().DestroyNonPersistent();
   return LevelValidator::Clean(checks) ? 0 : 1;
 }

@@ -245,7 +245,9 @@ TEST_F(LevelValidatorTest, TheAppExitsZeroOnTheShippedLevelsAndOneWithABadLevel)
   std::string out = RunApp("'" + app.string() + "' --validate --data-dir '" + (root / "data").string() + "'", code);
   EXPECT_EQ(code, 0) << out;
   EXPECT_NE(out.find("Levels/L01: ok: funnel C level 1 \"L01\""), std::string::npos) << out;
-  EXPECT_NE(out.find("0 problems"), std::string::npos) << out;
+  EXPECT_EQ(out.find(": problems:"), std::string::npos) << out;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("Levels/", 0), 0u) << line;
 
   // A copy of the shipped assets whose funnel C also lists a level with an unknown mesh.
   const fs::path copy = root / "source";
