@@ -8,6 +8,9 @@
 #include "src/game/game_manager.h"
 #include "src/game/game_types.h"
 #include "src/game/level_assets.h"
+#include "src/game/level_validator.h"
+#include "src/game/layer_manager.h"
+#include "src/meshes/mesh_assets.h"
 #include "src/game/player_data.h"
 #include "src/player/scripted_aim.h"
 #include "engine/core/log.h"
@@ -86,7 +89,32 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
 
 }  // namespace
 
+int RunValidate(const AppOptions& o) {
+  if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
+  Engine engine;
+  AssetStore assets;
+  assets.AddDefaultRoots();
+  RegisterGameTypes();
+  engine.AddSystem<PhysicsSystem>(engine);
+  if (PhysicsLayers* layers = PhysicsLayers::Instance()) layers->ApplyToPhysics();
+  if (!LayerManager::Instance() || !MeshAssets::Instance() || !LevelAssets::Instance()) {
+    Log::Error("The level catalogue, the mesh library or the layer table cannot be loaded");
+    return 1;
+  }
+  LevelValidator validator(assets);
+  const std::vector<LevelCheck> checks = validator.ValidateAll();
+  for (const std::string& line : LevelValidator::Lines(checks)) std::printf("%s\n", line.c_str());
+  int problems = 0;
+  for (const LevelCheck& c : checks) problems += int(c.problems.size());
+  std::fflush(stdout);
+  // The tally goes with the log, so every line of the verdict names a level file.
+  Log::Info("{} levels checked, {} problems", checks.size(), problems);
+  engine.scene().DestroyNonPersistent();
+  return LevelValidator::Clean(checks) ? 0 : 1;
+}
+
 int Run(const AppOptions& o) {
+  if (o.validate) return RunValidate(o);
   if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
   if (o.level) Log::Info("Level {} requested", *o.level);
   if (!o.funnel.empty()) Log::Info("Funnel '{}' requested", o.funnel);
