@@ -21,7 +21,8 @@ bool ToFloat(const std::string& s, float& out) {
 std::string Usage() {
   return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
-         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n";
+         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
+         "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
@@ -51,6 +52,8 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       o.testScene = true;
     } else if (a == "--gles") {
       o.gles = true;
+    } else if (a == "--validate") {
+      o.validate = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {

@@ -8,6 +8,9 @@
 #include "src/game/game_manager.h"
 #include "src/game/game_types.h"
 #include "src/game/level_assets.h"
+#include "src/game/level_validator.h"
+#include "src/game/layer_manager.h"
+#include "src/meshes/mesh_assets.h"
 #include "src/game/player_data.h"
 #include "src/player/scripted_aim.h"
 #include "engine/core/log.h"
@@ -40,11 +43,21 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The run report: what happened (identical for the same inputs in every mode) and how long the
 // frames took (a measurement, under "timing").
-bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform) {
+// The first end of a level in the run (a win or a loss) and its frame; later taps on the end
+// screens may start another try, so the final state alone does not tell how the first one ended.
+struct FirstEnd {
+  std::string result;
+  int64_t frame = 0;
+};
+
+bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
+                 const FirstEnd& firstEnd) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   r["funnel"] = o.funnel.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.funnel);
   r["result"] = nullptr;
+  r["firstEnd"] = firstEnd.result.empty() ? nlohmann::json(nullptr)
+                                          : nlohmann::json{{"result", firstEnd.result}, {"frame", firstEnd.frame}};
   r["stars"] = nullptr;
   r["shotsFired"] = nullptr;
   r["targetsLeft"] = nullptr;
@@ -107,7 +120,32 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
 
 }  // namespace
 
+int RunValidate(const AppOptions& o) {
+  if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
+  Engine engine;
+  AssetStore assets;
+  assets.AddDefaultRoots();
+  RegisterGameTypes();
+  engine.AddSystem<PhysicsSystem>(engine);
+  if (PhysicsLayers* layers = PhysicsLayers::Instance()) layers->ApplyToPhysics();
+  if (!LayerManager::Instance() || !MeshAssets::Instance() || !LevelAssets::Instance()) {
+    Log::Error("The level catalogue, the mesh library or the layer table cannot be loaded");
+    return 1;
+  }
+  LevelValidator validator(assets);
+  const std::vector<LevelCheck> checks = validator.ValidateAll();
+  for (const std::string& line : LevelValidator::Lines(checks)) std::printf("%s\n", line.c_str());
+  int problems = 0;
+  for (const LevelCheck& c : checks) problems += int(c.problems.size());
+  std::fflush(stdout);
+  // The tally goes with the log, so every line of the verdict names a level file.
+  Log::Info("{} levels checked, {} problems", checks.size(), problems);
+  engine.scene().DestroyNonPersistent();
+  return LevelValidator::Clean(checks) ? 0 : 1;
+}
+
 int Run(const AppOptions& o) {
+  if (o.validate) return RunValidate(o);
   if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
   if (o.level) Log::Info("Level {} requested", *o.level);
   if (!o.funnel.empty()) Log::Info("Funnel '{}' requested", o.funnel);
@@ -203,11 +241,17 @@ int Run(const AppOptions& o) {
   auto last = SteadyClock::now();
   auto titleTime = last;
   int exitCode = 0;
+  FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
     const auto start = SteadyClock::now();
     const float real = std::chrono::duration<float>(start - last).count();
     last = start;
     engine.RunFrame(fixedStep ? fixedSeconds : (frame == 1 ? fixedSeconds : real));
+    if (!o.testScene && firstEnd.result.empty()) {
+      const PlayerData::LevelStateEnum state = PlayerData::LevelState();
+      if (state == PlayerData::LevelStateEnum::Won || state == PlayerData::LevelStateEnum::Lost)
+        firstEnd = {state == PlayerData::LevelStateEnum::Won ? "Won" : "Lost", frame};
+    }
     const bool captureNow = !o.screenshot.empty() && frame == frameLimit;
     if (captureNow) {
       int w = 0, h = 0;
@@ -234,7 +278,7 @@ int Run(const AppOptions& o) {
       if (SteadyClock::now() < next) std::this_thread::sleep_until(next);
     }
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform)) exitCode = 1;
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd)) exitCode = 1;
   return exitCode;
 }
 

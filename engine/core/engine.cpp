@@ -37,6 +37,7 @@ Engine::Engine() {
 Engine::~Engine() {
   Engine* outer = g_current;
   g_current = this;  // destruction hooks see this engine
+  scene_->DestroyAllNow();  // while the scene is still reachable: hooks may call Destroy or Find
   scene_.reset();
   for (auto it = ownedSystems_.rbegin(); it != ownedSystems_.rend(); ++it) it->reset();
   ownedSystems_.clear();

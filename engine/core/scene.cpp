@@ -11,7 +11,9 @@ namespace engine {
 
 Scene::Scene(Engine* engine) : engine_(engine) {}
 
-Scene::~Scene() {
+Scene::~Scene() { DestroyAllNow(); }
+
+void Scene::DestroyAllNow() {
   tearingDown_ = true;
   std::vector<Transform*> roots = roots_;
   for (Transform* root : roots) DestroyObjectNow(&root->sceneObject());

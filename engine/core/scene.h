@@ -20,6 +20,10 @@ class Scene {
  public:
   explicit Scene(Engine* engine = nullptr);
   ~Scene();
+  // Destroys every object now, running their destruction hooks; the scene stays usable (empty).
+  // The engine calls it before it frees the scene, so hooks that destroy or find things still
+  // reach a scene.
+  void DestroyAllNow();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 

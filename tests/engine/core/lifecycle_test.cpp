@@ -227,3 +227,33 @@ TEST(DormantSceneTest, TemplatesRunNoHooks) {
   EXPECT_TRUE(g_events.empty());
 }
 }  // namespace
+
+namespace {
+
+// Destroys and finds other objects from its disable hook, as a character does with its health bar.
+class TidyOnDisable : public Behaviour {
+  TRICKSHOT_TYPE(TidyOnDisable)
+ public:
+  Handle<SceneObject> companion;
+  bool* ran = nullptr;
+  void OnDisable() override {
+    if (SceneObject* c = companion.get()) Destroy(c);
+    FindObjectOfType<TidyOnDisable>();
+    if (ran) *ran = true;
+  }
+};
+
+TEST(Lifecycle, HooksThatDestroyOrFindWhileTheEngineGoesAwayRunSafely) {
+  bool ran = false;
+  {
+    Engine engine;
+    SceneObject* owner = CreateObject("Owner");
+    auto* tidy = owner->AddComponent<TidyOnDisable>();
+    tidy->companion = CreateObject("Companion");
+    tidy->ran = &ran;
+    engine.RunFrame(0.02f);
+  }
+  EXPECT_TRUE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include "src/game/level_validator.h"
+
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/data/asset_store.h"
+#include "engine/data/instantiate.h"
+#include "engine/data/json_io.h"
+#include "engine/data/prefab.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+#include "src/characters/character.h"
+#include "src/game/game_settings.h"
+#include "src/game/layer_manager.h"
+#include "src/game/level.h"
+#include "src/game/level_assets.h"
+#include "src/meshes/mesh_assets.h"
+#include "src/objects/base_object.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace trickshot {
+
+using engine::Vec3;
+
+namespace {
+
+// "Blocks/WallLeft": the node's place under the level root, by authored names.
+std::string PathOf(const engine::SceneObject& node, const engine::SceneObject& root) {
+  std::string path = node.name();
+  for (const engine::Transform* t = node.transform().parent(); t && &t->sceneObject() != &root; t = t->parent())
+    path = t->sceneObject().name() + "/" + path;
+  return path;
+}
+
+std::string KindName(ObjectType type) { return std::string(engine::EnumNames<ObjectType>::Get()[size_t(type)]); }
+
+// The shot list in runs: "Bullet x2, Shell x1".
+std::string DescribeShots(const std::vector<BulletType>& shots) {
+  std::string out;
+  for (size_t i = 0; i < shots.size();) {
+    size_t j = i;
+    while (j < shots.size() && shots[j] == shots[i]) ++j;
+    out += fmt::format("{}{} x{}", out.empty() ? "" : ", ", BulletTypeName(shots[i]), j - i);
+    i = j;
+  }
+  return out.empty() ? "none" : out;
+}
+
+std::string Point(const Vec3& p) { return fmt::format("({:.1f}, {:.1f})", p.x, p.z); }
+
+}  // namespace
+
+std::vector<LevelCheck> LevelValidator::ValidateAll() {
+  std::vector<LevelCheck> checks;
+  LevelAssets* assets = LevelAssets::Instance();
+  if (!assets) {
+    checks.push_back({.file = "LevelAssets", .problems = {"the level catalogue cannot be loaded"}});
+    return checks;
+  }
+  for (const LevelAssets::FunnelData& entry : assets->funnelData) {
+    if (!entry.funnel) {
+      checks.push_back({.file = "LevelAssets", .funnel = entry.funnelName,
+                        .problems = {fmt::format("funnel \"{}\" names no funnel file that loads", entry.funnelName)}});
+      continue;
+    }
+    // The funnel file itself, so entries that name no level are seen rather than dropped.
+    const std::string funnelPath = entry.funnel->path();
+    engine::DataReport report;
+    std::optional<engine::Json> json;
+    if (auto file = store_.FindFile(funnelPath, {"json"})) json = engine::ReadJsonFile(*file, funnelPath, report);
+    const engine::Json* levels = json && json->is_object() && json->contains("levels") ? &(*json)["levels"] : nullptr;
+    if (!levels || !levels->is_array()) {
+      checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .problems = {"the funnel lists no levels"}});
+      continue;
+    }
+    for (size_t i = 0; i < levels->size(); ++i) {
+      const engine::Json& item = (*levels)[i];
+      if (!item.is_string()) {
+        checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .index = int(i),
+                          .problems = {fmt::format("levels[{}] is not a level's resource path", i)}});
+        continue;
+      }
+      checks.push_back(ValidateLevel(item.get<std::string>(), entry.funnelName, int(i), entry.funnel->isBossLevels));
+    }
+  }
+  return checks;
+}
+
+LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel) {
+  LevelCheck check{.file = file, .funnel = funnel, .index = index};
+  const std::optional<std::filesystem::path> path =
+      engine::AssetStore::IsSafePath(file) ? store_.FindFile(file, {"json"}) : std::nullopt;
+  if (!path) {
+    check.problems.push_back("no level file of this name");
+    return check;
+  }
+  // A fresh read into a scene of our own: the loader's complaints are this level's data problems.
+  engine::DataReport report;
+  engine::Scene templates;
+  templates.SetDormant(true);
+  std::shared_ptr<engine::Prefab> prefab;
+  if (std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report))
+    prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
+  for (const engine::DataIssue& issue : report.issues())
+    check.problems.push_back("data: " + (issue.path.empty() ? std::string() : issue.path + ": ") + issue.reason);
+  Level* level = prefab && prefab->root() ? prefab->root()->GetComponent<Level>() : nullptr;
+  if (!level) {
+    if (prefab && prefab->root()) check.problems.push_back("the top object has no Level component");
+    else if (check.problems.empty()) check.problems.push_back("the file builds no level");
+    return check;
+  }
+  check.levelName = level->sceneObject().name();
+
+  level->CheckBullets();
+  check.totalShots = level->totalBulletCount;
+  check.threeStars = level->amountOfBullets3Stars;
+  check.shots = DescribeShots(level->bulletTypes);
+  for (BulletType type : std::set<BulletType>(level->bulletTypes.begin(), level->bulletTypes.end()))
+    if (!GameSettings::Player().GetBulletSetting(type))
+      check.problems.push_back(fmt::format("shots of type {} have no bullet setting", BulletTypeName(type)));
+  if (check.totalShots <= 0) check.problems.push_back("the level gives no shots");
+  if (check.threeStars < 1)
+    check.problems.push_back(fmt::format("three stars at {} shots: a win with a shot fired never earns three", check.threeStars));
+  else if (check.threeStars > check.totalShots)
+    check.problems.push_back(
+        fmt::format("three stars at {} shots, more than the {} the level gives", check.threeStars, check.totalShots));
+
+  const bool shouldBeBoss = bossFunnel && index % 5 == 4;
+  if (level->isBossLevel != shouldBeBoss)
+    check.problems.push_back(fmt::format("funnel {}: 关卡{}: {}{}", funnel, index + 1, check.levelName,
+                                         shouldBeBoss ? "Should be boss level" : "Should be regular level"));
+
+  CheckMeshesAndCast(check, *level);
+  CheckCharactersClearOfWalls(check, *level);
+  return check;
+}
+
+void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
+  const engine::SceneObject& root = level.sceneObject();
+  int players = 0, targets = 0;
+  for (BaseObject* prop : root.GetComponentsInChildren<BaseObject>(true)) {
+    const std::string where = PathOf(prop->sceneObject(), root);
+    const std::string kind = KindName(prop->objectType);
+    if (prop->objectType == ObjectType::Button) continue;  // buttons build no mesh
+    if (prop->meshName.empty()) {
+      check.problems.push_back(fmt::format("{} ({}) has no mesh name", where, kind));
+      continue;
+    }
+    if (prop->objectType == ObjectType::Character || prop->objectType == ObjectType::Player) {
+      if (!MeshAssets::GetCharacterMeshData(prop->meshName))
+        check.problems.push_back(fmt::format("{} ({}): no character model \"{}\"", where, kind, prop->meshName));
+      if (prop->objectType == ObjectType::Player) ++players;
+      else if (prop->meshName.find("Hostage") == std::string::npos) ++targets;
+      continue;
+    }
+    const std::vector<std::string> names = MeshAssets::GetMeshNames(prop->objectType);
+    if (std::find(names.begin(), names.end(), prop->meshName) == names.end())
+      check.problems.push_back(fmt::format("{} ({}): the mesh library has no {} mesh \"{}\"", where, kind, kind, prop->meshName));
+  }
+  for (Character* character : root.GetComponentsInChildren<Character>(true)) {
+    BaseObject* prop = character->GetComponent<BaseObject>();
+    if (!prop || prop->objectType != ObjectType::Character)
+      check.problems.push_back(fmt::format("{}: a Character without a Character prop has no body to hit",
+                                           PathOf(character->sceneObject(), root)));
+  }
+  if (players == 0) check.problems.push_back("no player (a Player prop)");
+  else if (players > 1) check.problems.push_back(fmt::format("{} players; a level has one", players));
+  if (targets == 0) check.problems.push_back("no target: the level can never be won");
+}
+
+void LevelValidator::CheckCharactersClearOfWalls(LevelCheck& check, Level& level) {
+  LayerManager* layers = LayerManager::Instance();
+  if (!engine::Physics::System() || !layers) return;
+  engine::SceneObject* copy = engine::Instantiate(level.sceneObject());
+  if (!copy) return;
+  // Authored names first: the rebuild renames props after their kind and mesh.
+  std::vector<std::pair<engine::Handle<Character>, std::string>> cast;
+  for (Character* c : copy->GetComponentsInChildren<Character>(true)) cast.emplace_back(c, PathOf(c->sceneObject(), *copy));
+  std::map<const BaseObject*, std::string> propNames;
+  for (BaseObject* prop : copy->GetComponentsInChildren<BaseObject>(true)) propNames[prop] = PathOf(prop->sceneObject(), *copy);
+  if (Level* live = copy->GetComponent<Level>()) live->UpdatePreview();
+  const uint32_t staticLayer = 1u << layers->defaultLayer;
+  for (auto& [handle, name] : cast) {
+    Character* character = handle.get();
+    engine::CapsuleCollider* capsule = character ? character->box.get() : nullptr;
+    if (!capsule) continue;
+    const engine::Transform& t = character->transform();
+    const Vec3 scale = t.lossyScale();
+    const float radius = capsule->radius() * std::max(scale.x, scale.z) - 0.02f;  // touching is fine
+    const float half = std::max(0.0f, capsule->height() * 0.5f * scale.y - capsule->radius() * std::max(scale.x, scale.z));
+    const Vec3 centre = t.TransformPoint(capsule->center());
+    std::vector<Vec3> places{t.position()};
+    if (character->waypoints.size() > 1)
+      for (const Waypoint& w : character->waypoints) places.push_back(w.position);
+    std::set<std::string> reported;
+    for (size_t p = 0; p < places.size(); ++p) {
+      const Vec3 offset = places[p] - t.position();
+      for (float y = -half; y <= half + 1e-4f; y += std::max(0.05f, radius * 0.5f)) {
+        for (engine::Collider* hit :
+             engine::Physics::OverlapSphere(centre + offset + Vec3(0, y, 0), radius, staticLayer, engine::QueryTriggers::Ignore)) {
+          BaseObject* wall = hit->GetComponentInParent<BaseObject>(true);
+          if (!wall || wall->objectType != ObjectType::StaticObject) continue;
+          const auto known = propNames.find(wall);
+          const std::string wallName = known != propNames.end() ? known->second : PathOf(wall->sceneObject(), *copy);
+          const std::string text =
+              p == 0 ? fmt::format("{} stands inside {} at {}", name, wallName, Point(places[p]))
+                     : fmt::format("{}: route point {} at {} is inside {}", name, p - 1, Point(places[p]), wallName);
+          if (reported.insert(text).second) check.problems.push_back(text);
+        }
+      }
+    }
+  }
+  engine::Engine::Current().scene().DestroyImmediate(copy);
+}
+
+std::vector<std::string> LevelValidator::Lines(const std::vector<LevelCheck>& checks) {
+  std::vector<std::string> lines;
+  for (const LevelCheck& c : checks) {
+    const std::string head = fmt::format("{}: {}: funnel {} level {}", c.file, c.clean() ? "ok" : "problems", c.funnel,
+                                         c.index + 1);
+    if (c.levelName.empty()) lines.push_back(head);
+    else
+      lines.push_back(fmt::format("{} \"{}\", shots {}, three stars at {} of {}", head, c.levelName, c.shots, c.threeStars,
+                                  c.totalShots));
+    for (const std::string& p : c.problems) lines.push_back(c.file + ": " + p);
+  }
+  return lines;
+}
+
+bool LevelValidator::Clean(const std::vector<LevelCheck>& checks) {
+  return std::all_of(checks.begin(), checks.end(), [](const LevelCheck& c) { return c.clean(); });
+}
+
+}  // namespace trickshot

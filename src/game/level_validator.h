@@ -1,0 +1,55 @@
+// LevelValidator: the authoring check of every level of every funnel in the catalogue. It reads
+// each funnel's level list and each level file afresh and reports, per level: data problems
+// (unknown components, kinds, bullet types and other values the loader refused), meshes the
+// mesh library lacks, the shot list and the three-star count, the boss flag against the funnel's
+// rule, a missing player or target, and characters whose capsule (at their place or at any point
+// of their route) overlaps a wall or other static prop. `trickshot --validate` prints its lines.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+class AssetStore;
+}
+
+namespace trickshot {
+
+// The verdict on one level of one funnel.
+struct LevelCheck {
+  std::string file;    // the level's resource path ("Levels/L03")
+  std::string funnel;  // the funnel's name in the catalogue
+  int index = 0;       // 0-based place in the funnel
+  std::string levelName;
+  std::string shots;   // the shot list, "Bullet x2, Shell x1"
+  int totalShots = 0;
+  int threeStars = 0;
+  std::vector<std::string> problems;
+
+  bool clean() const { return problems.empty(); }
+};
+
+class LevelValidator {
+ public:
+  // Needs a running engine with a physics system and the open asset store holding the catalogue
+  // (LevelAssets), the mesh library and the layer tables; the level copies it builds for the wall
+  // check are destroyed before it returns.
+  explicit LevelValidator(engine::AssetStore& store) : store_(store) {}
+
+  // Every level of every funnel of the catalogue, funnel by funnel in catalogue order.
+  std::vector<LevelCheck> ValidateAll();
+  // One level file as entry `index` of a funnel (`bossFunnel`: its fifth levels are bosses).
+  LevelCheck ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel);
+
+  // One line per level ("Levels/L03: ok: ...") and one per problem ("Levels/L03: ..."), each
+  // starting with the level's file.
+  static std::vector<std::string> Lines(const std::vector<LevelCheck>& checks);
+  static bool Clean(const std::vector<LevelCheck>& checks);
+
+ private:
+  void CheckMeshesAndCast(LevelCheck& check, class Level& level);
+  void CheckCharactersClearOfWalls(LevelCheck& check, class Level& level);
+  engine::AssetStore& store_;
+};
+
+}  // namespace trickshot

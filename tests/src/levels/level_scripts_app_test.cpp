@@ -1,0 +1,110 @@
+// The levels played by the real executable through the game's input path: each level's solution
+// script (aim, wait, fire) wins it with three stars, and gives the same report on a second run;
+// a script that fires every shot along the player's facing always ends the level, won or lost.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace trickshot {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLevels = 15;
+constexpr int kFrames = 60 * 15;  // the longest solution and the win sequence, with room to spare
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string LevelName(int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "L%02d", index + 1);
+  return name;
+}
+
+class LevelScript : public ::testing::TestWithParam<int> {
+ protected:
+  fs::path dir = fs::temp_directory_path() / ("trickshot-level-scripts-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(GetParam()));
+  void SetUp() override {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    ASSERT_FALSE(Env("TRICKSHOT_BUILD_DIR").empty()) << "run under ctest, which sets TRICKSHOT_BUILD_DIR";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the level headless with `script` on fresh progress; the report without its timings.
+  nlohmann::json Play(const fs::path& script, const std::string& tag, int frames = kFrames) {
+    const fs::path app = fs::path(Env("TRICKSHOT_BUILD_DIR")) / "app" / "trickshot";
+    const fs::path report = dir / (tag + ".json");
+    const std::string command = "'" + app.string() + "' --headless --level " + std::to_string(GetParam()) + " --script '" +
+                                script.string() + "' --frames " + std::to_string(frames) + " --report '" + report.string() +
+                                "' --data-dir '" + (dir / ("data-" + tag)).string() + "' > '" + (dir / (tag + ".log")).string() +
+                                "' 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    std::ifstream in(report);
+    if (!in) {
+      ADD_FAILURE() << "no report from " << command;
+      return {};
+    }
+    nlohmann::json r = nlohmann::json::parse(in, nullptr, false);
+    if (r.is_object()) r.erase("timing");
+    return r;
+  }
+};
+
+TEST_P(LevelScript, TheSolutionWinsWithThreeStarsTheSameWayTwice) {
+  const fs::path script = fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "tests" / "src" / "levels" / "solutions" /
+                          (LevelName(GetParam()) + ".txt");
+  ASSERT_TRUE(fs::exists(script)) << script;
+  const nlohmann::json first = Play(script, "first");
+  ASSERT_TRUE(first.is_object());
+  SCOPED_TRACE(LevelName(GetParam()) + ": " + first.dump());
+  EXPECT_EQ(first["result"], "Won");
+  EXPECT_EQ(first["stars"], 3);
+  EXPECT_EQ(first["targetsLeft"], 0);
+  EXPECT_EQ(first["input"]["skipped"], 0);
+  EXPECT_EQ(first["input"]["fires"], first["shotsFired"]) << "every fire of the script spent a shot";
+  EXPECT_EQ(first["progress"]["starsInLevel" + std::to_string(GetParam())], 3);
+  EXPECT_EQ(Play(script, "second"), first);
+}
+
+// The authored yaw of the level's player (its "Player" child), 0 when it has no rotation.
+float PlayerYaw(int index) {
+  std::ifstream in(fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "assets" / "Levels" / (LevelName(index) + ".json"));
+  const nlohmann::json level = nlohmann::json::parse(in, nullptr, false);
+  if (!level.is_object()) return 0;
+  for (const nlohmann::json& child : level["objects"][0]["children"])
+    if (child.value("name", "") == "Player" && child.contains("rotation") && child["rotation"].contains("euler"))
+      return child["rotation"]["euler"][1].get<float>();
+  return 0;
+}
+
+TEST_P(LevelScript, ShotsAlongThePlayersFacingEndTheLevel) {
+  // Five aims cover every level's shots; each waits out the longest delay (a weapon change).
+  std::ofstream script(dir / "straight.txt");
+  script << "wait 0.8s\n";
+  for (int shot = 0; shot < 5; ++shot) script << "aim " << PlayerYaw(GetParam()) << "\nwait 4f\nfire\nwait 1.3s\n";
+  script.close();
+  const nlohmann::json r = Play(dir / "straight.txt", "straight", 60 * 40);
+  ASSERT_TRUE(r.is_object());
+  SCOPED_TRACE(LevelName(GetParam()) + ": " + r.dump());
+  // The first end counts: once the level is over, a later aim may land on the end screen's
+  // retry or menu button and start another try.
+  ASSERT_TRUE(r["firstEnd"].is_object()) << "the level never ended";
+  EXPECT_TRUE(r["firstEnd"]["result"] == "Won" || r["firstEnd"]["result"] == "Lost");
+}
+
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelScript, ::testing::Range(0, kLevels),
+                         [](const ::testing::TestParamInfo<int>& param) { return LevelName(param.param); });
+
+}  // namespace
+}  // namespace trickshot

@@ -1,0 +1,98 @@
+// Every shipped level of the funnel is won with three stars by its solution script, the same run
+// twice gives the same result, and firing every shot straight ahead always ends the level.
+#include "engine/platform/scripted_input.h"
+#include "src/game/level_assets.h"
+#include "tests/src/levels/level_session.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace trickshot::levels {
+namespace {
+
+using LevelState = PlayerData::LevelStateEnum;
+
+engine::InputScript ReadSolution(const std::string& name) {
+  engine::InputScript script;
+  std::string error;
+  EXPECT_TRUE(engine::LoadInputScript(SolutionFile(name), script, error)) << error;
+  return script;
+}
+
+class LevelSolution : public ::testing::TestWithParam<int> {};
+
+TEST_P(LevelSolution, WinsWithThreeStars) {
+  const int index = GetParam();
+  std::string name;
+  Outcome outcome;
+  {
+    LevelSession session("solution" + std::to_string(index));
+    ASSERT_TRUE(session.Start(index)) << "level " << index << " does not start";
+    name = session.controller()->GetLevel()->sceneObject().name();
+    outcome = session.Play(ReadSolution(name.substr(0, name.find(' '))));
+  }
+  SCOPED_TRACE(name + ": " + outcome.Describe());
+  EXPECT_TRUE(outcome.refusedFires.empty());
+  EXPECT_EQ(outcome.state, LevelState::Won);
+  EXPECT_EQ(outcome.stars, 3);
+  EXPECT_EQ(outcome.storedStars, 3);
+  EXPECT_EQ(outcome.targetsLeft, 0);
+  EXPECT_FALSE(outcome.hostageHit);
+}
+
+// Two runs of the same solution, each in a fresh engine, end alike to the last pose.
+TEST_P(LevelSolution, RunsTheSameTwice) {
+  const int index = GetParam();
+  Outcome runs[2];
+  for (Outcome& run : runs) {
+    LevelSession session("twice" + std::to_string(index));
+    ASSERT_TRUE(session.Start(index));
+    const std::string name = session.controller()->GetLevel()->sceneObject().name();
+    run = session.Play(ReadSolution(name.substr(0, name.find(' '))));
+  }
+  EXPECT_FALSE(runs[0].fingerprint.empty());
+  EXPECT_EQ(runs[0].fingerprint, runs[1].fingerprint);
+  EXPECT_EQ(runs[0].decidedFrame, runs[1].decidedFrame);
+  EXPECT_EQ(runs[0].frames, runs[1].frames);
+  EXPECT_EQ(runs[0].stars, runs[1].stars);
+}
+
+// Every shot fired along the player's facing, as a player who never aims would: the level
+// never hangs and always ends, won or lost, within the frame limit.
+TEST_P(LevelSolution, ShotsStraightAheadAlwaysEndTheLevel) {
+  const int index = GetParam();
+  LevelSession session("straight" + std::to_string(index));
+  ASSERT_TRUE(session.Start(index));
+  const int shots = session.controller()->bulletMaxCount();
+  const Outcome outcome = session.PlayStraightAhead(60 * 60);
+  SCOPED_TRACE(session.controller()->GetLevel()->sceneObject().name() + ": " + outcome.Describe());
+  EXPECT_TRUE(outcome.state == LevelState::Won || outcome.state == LevelState::Lost);
+  EXPECT_TRUE(outcome.refusedFires.empty());
+  // Lost levels spent every shot or hit a hostage; won ones may not have needed them all.
+  if (outcome.state == LevelState::Lost) {
+    EXPECT_TRUE(outcome.hostageHit || outcome.shotsFired == shots);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, 15));
+
+// The funnel opens with the fifteen levels in order, and every one of them has a solution script.
+TEST(LevelFunnel, OpensWithTheFifteenLevelsEachWithASolution) {
+  LevelSession session("funnel");
+  ASSERT_TRUE(session.Start(0));
+  const std::vector<Level*> levels = LevelAssets::GetAllLevels();
+  ASSERT_GE(levels.size(), 15u);
+  for (size_t i = 0; i < 15; ++i) {
+    const std::string name = levels[i]->sceneObject().name();
+    EXPECT_EQ(name, fmt::format("L{:02}", i + 1));
+    EXPECT_TRUE(std::filesystem::exists(SolutionFile(name))) << name;
+  }
+}
+
+}  // namespace
+}  // namespace trickshot::levels

@@ -1,0 +1,268 @@
+// The level validator: each kind of problem found in a tiny fixture level (a table of cases),
+// the boss-funnel rule, a funnel entry without a file, the shipped levels clean, and the app's
+// --validate exit codes.
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/data/asset_store.h"
+#include "engine/physics/physics_system.h"
+#include "engine/platform/kv_store.h"
+#include "src/game/color_styles.h"
+#include "src/game/game_settings.h"
+#include "src/game/game_types.h"
+#include "src/game/layer_manager.h"
+#include "src/game/level_assets.h"
+#include "src/game/level_validator.h"
+#include "src/meshes/mesh_assets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace trickshot {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level with a player, a wall and an enemy in front of it; `root` adds fields to the Level
+// component, `extra` appends children.
+std::string FixtureLevel(const std::string& name, const std::string& root = "", const std::string& extra = "") {
+  return R"({"objects": [{"name": ")" + name + R"(", "components": [{"type": "Level", "amountOfBullets": 3,
+             "amountOfBullets3Stars": 1)" + root + R"(}],
+    "children": [
+      {"name": "Player", "components": [{"type": "BaseObject", "objectType": "Player", "meshName": "Player"}]},
+      {"name": "Wall", "position": [0, 0, 6], "components": [{"type": "BaseObject", "objectType": "StaticObject", "meshName": "Wall4"}]},
+      {"name": "Enemy", "position": [0, 0, 9], "components": [{"type": "BaseObject", "objectType": "Character", "meshName": "Enemy"},
+                                                              {"type": "Character"}]})" +
+         extra + "]}]}";
+}
+
+class LevelValidatorTest : public ::testing::Test {
+ protected:
+  fs::path root = fs::temp_directory_path() / ("trickshot-validator-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  engine::Engine engine;
+  std::unique_ptr<engine::AssetStore> store;
+
+  static void Write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+  }
+  void SetUp() override {
+    engine::Log::SetConsoleLevel(engine::LogLevel::Error);
+    fs::remove_all(root);
+    RegisterGameTypes();
+    engine.AddSystem<engine::PhysicsSystem>(engine);
+    engine::KeyValueStore::OpenDefault(root / "data");
+  }
+  void TearDown() override {
+    engine.scene().DestroyNonPersistent();
+    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots())) engine.scene().DestroyImmediate(&t->sceneObject());
+    GameSettings::Release();
+    LevelAssets::Release();
+    LayerManager::Release();
+    PhysicsLayers::Release();
+    ColorStyles::Release();
+    CurveManager::Release();
+    MeshAssets::Release();
+    store.reset();
+    engine::KeyValueStore::ResetDefault();
+    fs::remove_all(root);
+    engine::Log::SetConsoleLevel(engine::LogLevel::Info);
+  }
+  // Opens the store over the fixture files (first) and the shipped and generated assets.
+  void Open(bool fixtureCatalogue = true) {
+    store = std::make_unique<engine::AssetStore>();
+    if (fixtureCatalogue) store->AddRoot(root);
+    store->AddDefaultRoots();
+    PhysicsLayers::Instance()->ApplyToPhysics();
+    ASSERT_NE(LayerManager::Instance(), nullptr);
+    ASSERT_NE(MeshAssets::Instance(), nullptr);
+  }
+  // A catalogue of one ordinary funnel "C" listing `levels` (resource paths).
+  void Catalogue(const std::vector<std::string>& levels, bool boss = false) {
+    std::string list;
+    for (const std::string& l : levels) list += std::string(list.empty() ? "" : ", ") + "\"" + l + "\"";
+    Write(root / "Funnels" / "C.json",
+          std::string(R"({"type": "LevelFunnelDataAsset", "isBossLevels": )") + (boss ? "true" : "false") +
+              R"(, "levels": [)" + list + "]}");
+    Write(root / "LevelAssets.json", R"({"type": "LevelAssets", "funnelData": [{"funnelName": "C", "funnel": "Funnels/C"}]})");
+  }
+  std::vector<LevelCheck> Validate() {
+    LevelValidator validator(*store);
+    return validator.ValidateAll();
+  }
+};
+
+TEST_F(LevelValidatorTest, TheFixtureLevelItselfIsClean) {
+  Write(root / "Levels" / "Good.json", FixtureLevel("Good"));
+  Catalogue({"Levels/Good"});
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(checks[0].clean()) << checks[0].problems.front();
+  EXPECT_EQ(checks[0].shots, "Bullet x3");
+  EXPECT_TRUE(LevelValidator::Clean(checks));
+  EXPECT_EQ(LevelValidator::Lines(checks).front(),
+            "Levels/Good: ok: funnel C level 1 \"Good\", shots Bullet x3, three stars at 1 of 3");
+}
+
+struct BadLevelCase {
+  const char* what;
+  std::string level;     // the level file's text
+  const char* expected;  // a problem line holds this
+};
+
+void PrintTo(const BadLevelCase& c, std::ostream* out) { *out << c.what; }
+
+class BadLevels : public LevelValidatorTest, public ::testing::WithParamInterface<BadLevelCase> {};
+
+TEST_P(BadLevels, AreReportedOnALineNamingTheLevelFile) {
+  Write(root / "Levels" / "Bad.json", GetParam().level);
+  Catalogue({"Levels/Bad"});
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_FALSE(LevelValidator::Clean(checks));
+  bool found = false;
+  std::string all;
+  for (const std::string& line : LevelValidator::Lines(checks)) {
+    all += line + "\n";
+    EXPECT_EQ(line.rfind("Levels/Bad: ", 0), 0u) << line;
+    if (line.find(GetParam().expected) != std::string::npos) found = true;
+  }
+  EXPECT_TRUE(found) << "expected \"" << GetParam().expected << "\" in:\n" << all;
+}
+
+const std::string kWallAtEnemy = R"(, {"name": "Box", "position": [0, 0, 9.2],
+    "components": [{"type": "BaseObject", "objectType": "StaticObject", "meshName": "Block2"}]})";
+const std::string kWalker = R"(, {"name": "Walker", "position": [3, 0, 3], "components": [
+    {"type": "BaseObject", "objectType": "Character", "meshName": "Enemy"},
+    {"type": "Character", "waypoints": [{"position": [3, 0, 3], "walkToNextDuration": 1}, {"position": [0, 0, 6]}]}]})";
+
+INSTANTIATE_TEST_SUITE_P(
+    Problems, BadLevels,
+    ::testing::Values(
+        BadLevelCase{"UnknownComponent", FixtureLevel("Bad", "", R"(, {"name": "Odd", "components": [{"type": "Teleporter"}]})"),
+                     "Teleporter"},
+        BadLevelCase{"UnknownKind",
+                     FixtureLevel("Bad", "", R"(, {"name": "Odd", "components": [{"type": "BaseObject", "objectType": "Spring"}]})"),
+                     "objectType"},
+        BadLevelCase{"UnknownBulletType",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "Laser", "amountOfBullets": 2}])"),
+                     "bulletType"},
+        BadLevelCase{"MissingMesh",
+                     FixtureLevel("Bad", "", R"(, {"name": "Odd", "components": [{"type": "BaseObject", "meshName": "Wall5"}]})"),
+                     "no StaticObject mesh \"Wall5\""},
+        BadLevelCase{"MissingCharacterModel",
+                     FixtureLevel("Bad", "", R"(, {"name": "Odd", "components": [{"type": "BaseObject", "objectType": "Character",
+                                                  "meshName": "Enemy2"}, {"type": "Character"}]})"),
+                     "no character model \"Enemy2\""},
+        BadLevelCase{"ThreeStarsAtZero", FixtureLevel("Bad", R"(, "amountOfBullets3Stars": 0)"), "never earns three"},
+        BadLevelCase{"ThreeStarsAboveTheShots", FixtureLevel("Bad", R"(, "amountOfBullets3Stars": 5)"),
+                     "three stars at 5 shots, more than the 3"},
+        BadLevelCase{"NoShots", FixtureLevel("Bad", R"(, "amountOfBullets": 0)"), "no shots"},
+        BadLevelCase{"BossLevelInAnOrdinaryFunnel", FixtureLevel("Bad", R"(, "isBossLevel": true)"),
+                     "关卡1: BadShould be regular level"},
+        BadLevelCase{"CharacterInsideAWall", FixtureLevel("Bad", "", kWallAtEnemy), "Enemy stands inside Box"},
+        BadLevelCase{"RouteThroughAWall", FixtureLevel("Bad", "", kWalker), "Walker: route point 1 at (0.0, 6.0) is inside Wall"},
+        BadLevelCase{"NoPlayer", R"({"objects": [{"name": "Bad", "components": [{"type": "Level", "amountOfBullets": 1,
+                       "amountOfBullets3Stars": 1}], "children": [{"name": "Enemy", "components": [{"type": "BaseObject",
+                       "objectType": "Character", "meshName": "Enemy"}, {"type": "Character"}]}]}]})",
+                     "no player"},
+        BadLevelCase{"OnlyHostages",
+                     R"({"objects": [{"name": "Bad", "components": [{"type": "Level", "amountOfBullets": 1, "amountOfBullets3Stars": 1}],
+                       "children": [{"name": "Player", "components": [{"type": "BaseObject", "objectType": "Player", "meshName": "Player"}]},
+                       {"name": "Hostage", "components": [{"type": "BaseObject", "objectType": "Character", "meshName": "Hostage"},
+                       {"type": "Character"}]}]}]})",
+                     "no target"},
+        BadLevelCase{"MalformedFile", "{\"objects\": [", "malformed JSON"}),
+    [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
+
+TEST_F(LevelValidatorTest, AFunnelEntryWithoutAFileIsReported) {
+  Write(root / "Levels" / "Good.json", FixtureLevel("Good"));
+  Catalogue({"Levels/Good", "Levels/Missing"});
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_TRUE(checks[0].clean());
+  ASSERT_EQ(checks[1].problems.size(), 1u);
+  EXPECT_EQ(LevelValidator::Lines(checks).back(), "Levels/Missing: no level file of this name");
+}
+
+TEST_F(LevelValidatorTest, InABossFunnelEveryFifthLevelAndOnlyThatIsABossLevel) {
+  std::vector<std::string> list;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "B" + std::to_string(i);
+    // Index 3 claims a boss, index 4 (the fifth) does not: both are wrong.
+    Write(root / "Levels" / (name + ".json"), FixtureLevel(name, i == 3 ? R"(, "isBossLevel": true)" : ""));
+    list.push_back("Levels/" + name);
+  }
+  Catalogue(list, true);
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 6u);
+  for (int i : {0, 1, 2, 5}) EXPECT_TRUE(checks[size_t(i)].clean()) << i;
+  ASSERT_EQ(checks[3].problems.size(), 1u);
+  EXPECT_EQ(checks[3].problems[0], "funnel C: 关卡4: B3Should be regular level");
+  ASSERT_EQ(checks[4].problems.size(), 1u);
+  EXPECT_EQ(checks[4].problems[0], "funnel C: 关卡5: B4Should be boss level");
+}
+
+TEST_F(LevelValidatorTest, TheShippedLevelsAreClean) {
+  Open(false);
+  const std::vector<LevelCheck> checks = Validate();
+  int inC = 0;
+  for (const LevelCheck& c : checks) {
+    EXPECT_TRUE(c.clean()) << c.file << ": " << (c.problems.empty() ? "" : c.problems.front());
+    if (c.funnel == "C") ++inC;
+  }
+  EXPECT_GE(inC, 15);
+}
+
+// The app: --validate prints the verdicts and exits 0 on the shipped levels, 1 once a level is bad.
+std::string RunApp(const std::string& command, int& code) {
+  const std::string out = (fs::temp_directory_path() / ("trickshot-validate-" + std::to_string(::getpid()) + ".txt")).string();
+  const int status = std::system((command + " > '" + out + "' 2>/dev/null").c_str());
+  code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  fs::remove(out);
+  return text.str();
+}
+
+TEST_F(LevelValidatorTest, TheAppExitsZeroOnTheShippedLevelsAndOneWithABadLevel) {
+  const char* build = std::getenv("TRICKSHOT_BUILD_DIR");
+  const char* sourceDir = std::getenv("TRICKSHOT_SOURCE_DIR");
+  ASSERT_TRUE(build && sourceDir) << "run under ctest, which sets TRICKSHOT_BUILD_DIR and TRICKSHOT_SOURCE_DIR";
+  const fs::path app = fs::path(build) / "app" / "trickshot";
+  const fs::path source = sourceDir;
+  int code = -1;
+  std::string out = RunApp("'" + app.string() + "' --validate --data-dir '" + (root / "data").string() + "'", code);
+  EXPECT_EQ(code, 0) << out;
+  EXPECT_NE(out.find("Levels/L01: ok: funnel C level 1 \"L01\""), std::string::npos) << out;
+  EXPECT_EQ(out.find(": problems:"), std::string::npos) << out;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("Levels/", 0), 0u) << line;
+
+  // A copy of the shipped assets whose funnel C also lists a level with an unknown mesh.
+  const fs::path copy = root / "source";
+  fs::create_directories(copy);
+  fs::copy(source / "assets", copy / "assets", fs::copy_options::recursive);
+  Write(copy / "assets" / "Levels" / "Bad.json",
+        FixtureLevel("Bad", "", R"(, {"name": "Odd", "components": [{"type": "BaseObject", "meshName": "Wall5"}]})"));
+  Write(copy / "assets" / "Funnels" / "C.json", R"({"type": "LevelFunnelDataAsset", "levels": ["Levels/L01", "Levels/Bad"]})");
+  out = RunApp("TRICKSHOT_SOURCE_DIR='" + copy.string() + "' '" + app.string() + "' --validate --data-dir '" +
+                (root / "data").string() + "'",
+            code);
+  EXPECT_EQ(code, 1) << out;
+  EXPECT_NE(out.find("Levels/Bad: Odd (StaticObject): the mesh library has no StaticObject mesh \"Wall5\""), std::string::npos)
+      << out;
+}
+
+}  // namespace
+}  // namespace trickshot
