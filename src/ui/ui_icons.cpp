@@ -63,10 +63,17 @@ float IconDistance(Icon icon, Vec2 p) {
       d = Union(d, Polygon(p, {{-0.21f, 0.42f}, {0.21f, 0.42f}, {0.0f, 0.9f}}));
       return Cut(d, Box(p, {0, 0.2f}, {0.4f, 0.025f}));
     }
-    case Icon::Shell: {  // a shotgun shell: tube over a wider brass base
-      float d = Box(p, {0, 0.12f}, {0.27f, 0.66f}, 0.08f);
-      d = Union(d, Box(p, {0, -0.7f}, {0.33f, 0.18f}, 0.05f));
-      return Cut(d, Box(p, {0, -0.5f}, {0.5f, 0.03f}));
+    case Icon::Shell: {  // two shotgun shells side by side: tubes over wider brass bases with rims
+      float d = 1;
+      for (float side : {-1.0f, 1.0f}) {
+        const Vec2 q = Rotate(p - Vec2(0.28f * side, 0), 6.0f * side);  // leaning together
+        float shell = Box(q, {0, 0.18f}, {0.2f, 0.6f}, 0.07f);
+        shell = Cut(shell, Box(q, {0, -0.38f}, {0.3f, 0.025f}));  // where the tube meets the brass
+        shell = Union(shell, Box(q, {0, -0.6f}, {0.22f, 0.2f}, 0.03f));
+        shell = Union(shell, Box(q, {0, -0.8f}, {0.26f, 0.05f}, 0.02f));
+        d = Union(d, shell);
+      }
+      return d;
     }
     case Icon::Grenade: {
       float d = Circle(p, {0, -0.2f}, 0.58f);
