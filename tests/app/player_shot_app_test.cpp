@@ -1,6 +1,6 @@
-// The shipped Example level played by the real executable: a scripted aim and fire goes through
-// the game's input path, kills the enemy and wins; the same script gives the same report every
-// time, headless or in a window.
+// The first level of the default funnel played by the real executable: a scripted aim and fire
+// goes through the game's input path, kills the enemy and wins; the same script gives the same
+// report every time, headless or in a window.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -29,28 +29,16 @@ int Shell(const std::string& command, const fs::path& log) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Where the Example level sits in the default funnel (other levels may come before it).
-int ExampleLevelIndex() {
-  const nlohmann::json funnel =
-      nlohmann::json::parse(Read(fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "assets" / "Funnels" / "C.json"));
-  const auto& levels = funnel["levels"];
-  for (size_t i = 0; i < levels.size(); ++i)
-    if (levels[i] == "Levels/Example") return int(i);
-  return -1;
-}
-
-class ExampleShot : public ::testing::Test {
+class FirstLevelShot : public ::testing::Test {
  protected:
-  fs::path dir = fs::temp_directory_path() / ("trickshot_example_shot_" + std::to_string(::getpid()));
+  fs::path dir = fs::temp_directory_path() / ("trickshot_first_level_shot_" + std::to_string(::getpid()));
   std::string args;
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const int index = ExampleLevelIndex();
-    ASSERT_GE(index, 0) << "the default funnel lists Levels/Example";
-    // Aim straight ahead at the enemy, hold past the aim lag, release.
+    // The first level teaches the straight shot: aim straight ahead, hold past the aim lag, release.
     std::ofstream(dir / "shot.txt") << "at 60f\naim 0 2\nwait 6f\nfire\n";
-    args = " --level " + std::to_string(index) + " --frames 240 --script '" + (dir / "shot.txt").string() + "'";
+    args = " --level 0 --frames 240 --script '" + (dir / "shot.txt").string() + "'";
   }
   void TearDown() override { fs::remove_all(dir); }
   // One run with its own progress store; the report without the timing figures.
@@ -73,7 +61,7 @@ class ExampleShot : public ::testing::Test {
   }
 };
 
-TEST_F(ExampleShot, AScriptedShotKillsTheEnemyAndWinsTheSameWayEveryRun) {
+TEST_F(FirstLevelShot, AScriptedShotKillsTheEnemyAndWinsTheSameWayEveryRun) {
   const nlohmann::json first = Run("first");
   ASSERT_TRUE(first.is_object());
   EXPECT_EQ(first["result"], "Won");
@@ -87,7 +75,7 @@ TEST_F(ExampleShot, AScriptedShotKillsTheEnemyAndWinsTheSameWayEveryRun) {
   EXPECT_EQ(first, second) << first.dump(2) << "\n" << second.dump(2);
 }
 
-TEST_F(ExampleShot, TheWindowedRunOfTheScriptReportsTheSameAsTheHeadlessOne) {
+TEST_F(FirstLevelShot, TheWindowedRunOfTheScriptReportsTheSameAsTheHeadlessOne) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const nlohmann::json headless = Run("headless");
   const nlohmann::json windowed = Run("windowed", true);
