@@ -32,7 +32,10 @@ void UI_GameOver::OnClickedRetry() {
 void UI_GameOver::Retry(bool /*interShown*/) {
   SoundManager::TogglePauseMusic(false);
   auto restart = [] {
-    if (GameManager* m = GameManager::Existing()) m->RestartLevel();
+    GameManager* m = GameManager::Existing();
+    if (!m) return;
+    if (m->editorLevel) m->LoadAndStartCurrentLevelEditor();  // a test level plays again
+    else m->RestartLevel();
   };
   if (LevelAssets::IsBossLevels()) {
     UI_FadeOut::FadeOut([this, restart](bool) { Close(restart); }, nullptr, false, false);

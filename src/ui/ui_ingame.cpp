@@ -303,7 +303,10 @@ void UI_Ingame::OnBackButton() {
 }
 
 void UI_Ingame::Restart() {
-  if (GameManager* m = GameManager::Existing()) m->ReplayLevelIngame();
+  GameManager* m = GameManager::Existing();
+  if (!m) return;
+  if (m->editorLevel) m->LoadAndStartCurrentLevelEditor();
+  else m->ReplayLevelIngame();
 }
 
 void UI_Ingame::DeclareMethods(MethodTable& m) {

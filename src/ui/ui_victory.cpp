@@ -226,7 +226,10 @@ void UI_Victory::ReplayLevel(bool /*interShown*/) {
   Time::SetTimeScale(1);
   auto step = [this] {
     Close([] {
-      if (GameManager* m = GameManager::Existing()) m->ReplayLevelVictory();
+      GameManager* m = GameManager::Existing();
+      if (!m) return;
+      if (m->editorLevel) m->LoadAndStartCurrentLevelEditor();  // a test level plays again
+      else m->ReplayLevelVictory();
     });
   };
   if (LevelAssets::IsBossLevels()) UI_FadeOut::FadeOut([step](bool) { step(); }, nullptr, false, true);

@@ -93,6 +93,30 @@ TEST_F(ScreensTest, EveryControlTakesItsRoute) {
   }
 }
 
+TEST_F(ScreensTest, ATestLevelPlaysAgainFromTheEndScreensAndLeavesTheProgressAlone) {
+  Boot(0);
+  manager->editorLevel = LevelAssets::GetLevel(2);
+  ASSERT_TRUE(manager->editorLevel);
+  manager->LoadAndStartCurrentLevelEditor();
+  Run(0.3f);
+  Kill();
+  Run(3.5f);
+  ASSERT_EQ(Popup(), "Victory");
+  Tap("Victory/Window/ReplayButton");
+  EXPECT_EQ(Panel(), "Ingame");
+  ASSERT_TRUE(controller().GetLevel());
+  EXPECT_EQ(controller().GetLevel()->sceneObject().name(), "S2 (Clone)");
+  EXPECT_EQ(controller().amountOfTargets, 1) << "a fresh copy";
+  Kill(true);
+  Run(0.6f);
+  ASSERT_EQ(Popup(), "GameOver");
+  Tap("GameOver/Window/RetryButton");
+  EXPECT_EQ(Panel(), "Ingame");
+  EXPECT_EQ(controller().GetLevel()->sceneObject().name(), "S2 (Clone)");
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 0);
+  EXPECT_EQ(PlayerData::GetStarsInLevel(2), 0);
+}
+
 TEST_F(ScreensTest, TheHudShowsOneIconPerShotAndTheNextOnePulses) {
   Boot(3);  // two pistol shots, then a grenade
   Tap("Main/StartButton");
