@@ -20,9 +20,9 @@ bool ToFloat(const std::string& s, float& out) {
 
 std::string Usage() {
   return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
-         "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n"
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
-         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles]\n";
+         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
+         "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
@@ -48,6 +48,8 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
     };
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--test-scene") {
+      o.testScene = true;
     } else if (a == "--gles") {
       o.gles = true;
     } else if (a == "--validate") {
@@ -114,6 +116,10 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
   }
   if (o.headless && !o.screenshot.empty()) {
     error = "--screenshot renders in a window and cannot be combined with --headless";
+    return false;
+  }
+  if (o.testScene && o.level) {
+    error = "--test-scene shows the renderer's test scene and cannot be combined with --level";
     return false;
   }
   if (!o.screenshot.empty() && !o.frames) o.frames = 30;

@@ -21,6 +21,7 @@ struct AppOptions {
   int frameRate = 60;             // --frame-rate N: the target frame rate
   bool gles = false;              // --gles: ask for an OpenGL ES 3.0 context
   float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;  // --safe-area T,B,L,R pixels
+  bool testScene = false;         // --test-scene: the renderer's test scene instead of the game
   bool validate = false;          // --validate: check every level of every funnel, print the verdicts, exit
   bool help = false;
 };

@@ -21,6 +21,11 @@
 #include "engine/render/gl/gl_backend.h"
 #include "engine/render/render_system.h"
 #include "engine/render/texture.h"
+#include "engine/anim/animator.h"
+#include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_source.h"
+#include "engine/ui/ui_system.h"
+#include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
 
@@ -38,15 +43,25 @@ using SteadyClock = std::chrono::steady_clock;
 
 // The run report: what happened (identical for the same inputs in every mode) and how long the
 // frames took (a measurement, under "timing").
-bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform) {
+// The first end of a level in the run (a win or a loss) and its frame; later taps on the end
+// screens may start another try, so the final state alone does not tell how the first one ended.
+struct FirstEnd {
+  std::string result;
+  int64_t frame = 0;
+};
+
+bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
+                 const FirstEnd& firstEnd) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   r["funnel"] = o.funnel.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.funnel);
   r["result"] = nullptr;
+  r["firstEnd"] = firstEnd.result.empty() ? nlohmann::json(nullptr)
+                                          : nlohmann::json{{"result", firstEnd.result}, {"frame", firstEnd.frame}};
   r["stars"] = nullptr;
   r["shotsFired"] = nullptr;
   r["targetsLeft"] = nullptr;
-  GameManager* manager = o.level ? GameManager::Instance() : nullptr;
+  GameManager* manager = o.testScene ? nullptr : GameManager::Existing();
   if (GameController* c = manager ? manager->gameController.get() : nullptr) {
     static const char* states[] = {"Playing", "Won", "Lost", "IsInSlowMotion"};
     r["result"] = states[int(PlayerData::LevelState())];
@@ -59,8 +74,23 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
     progress["UnlockedLevelIdx"] = PlayerData::UnlockedLevelIdx();
     progress["LevelLoopsCount"] = PlayerData::LevelLoopsCount();
     progress["highestLevelPlayed"] = PlayerData::HighestLevelPlayed();
-    progress["starsInLevel" + std::to_string(*o.level)] = PlayerData::GetStarsInLevel(*o.level);
+    const int level = o.level ? *o.level : PlayerData::SelectedLevelIdx();
+    progress["starsInLevel" + std::to_string(level)] = PlayerData::GetStarsInLevel(level);
     r["progress"] = progress;
+  }
+  // The screens shown at the end: one panel, popup and overlay at most.
+  if (!o.testScene && CanvasController::Existing()) {
+    nlohmann::json screens;
+    auto shown = [](std::vector<Handle<SceneObject>>& list) {
+      for (auto& h : list)
+        if (h && h->activeInHierarchy()) return nlohmann::json(h->name());
+      return nlohmann::json(nullptr);
+    };
+    CanvasController* canvas = CanvasController::Existing();
+    screens["panel"] = shown(canvas->panels);
+    screens["popup"] = shown(canvas->popups);
+    screens["overlay"] = shown(canvas->overlays);
+    r["screens"] = screens;
   }
   const Clock& clock = engine.clock();
   r["frames"] = clock.frameCount;
@@ -73,7 +103,8 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
-  r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
+  if (o.testScene)
+    r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
@@ -165,25 +196,32 @@ int Run(const AppOptions& o) {
   const bool scripted = script != nullptr;
   platform.SetScript(std::move(script));
 
-  // With a level asked for, the game runs it; otherwise the renderer's test scene shows.
+  // The game: the main menu over the saved level, or with --level N straight into level N.
+  // --test-scene shows the renderer's test scene instead.
   std::unique_ptr<AssetStore> assets;
-  if (o.level) {
+  if (!o.testScene) {
     assets = std::make_unique<AssetStore>();
     assets->AddDefaultRoots();
     RegisterGameTypes();
     engine.AddSystem<PhysicsSystem>(engine);
+    engine.AddSystem<AnimationSystem>();
+    engine.AddSystem<UISystem>(engine);
+    // Sound on a real device when there is one; headless runs stay silent and deterministic.
+    engine.AddSystem<AudioSystem>(o.headless ? std::make_unique<NullAudioBackend>() : CreateDefaultAudioBackend());
     if (!o.funnel.empty()) {
       const std::string funnel = o.funnel;
       LevelAssets::selectedFunnelName = [funnel] { return funnel; };
     }
-    PlayerData::SetSelectedLevelIdx(*o.level);
-    engine.RegisterScene("MainScene", [](Scene&) {
-      if (GameManager* manager = GameManager::Instance()) manager->StartLevelMenu();
+    if (o.level) PlayerData::SetSelectedLevelIdx(*o.level);
+    const bool straightIn = bool(o.level);
+    engine.RegisterScene("MainScene", [straightIn](Scene&) {
+      GameManager* manager = GameManager::Instance();
+      if (manager && straightIn) manager->StartLevelMenu();
     });
     if (!engine.LoadSceneNow("MainScene")) return 1;
     if (!GameManager::Instance() || !GameManager::Instance()->gameController ||
         !GameManager::Instance()->gameController->GetLevel()) {
-      Log::Error("Level {} of funnel {} could not be started", *o.level, LevelAssets::FunnelToUse());
+      Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());
       return 1;
     }
     // "aim" and "fire" in a script go through the same pointer path as a finger.
@@ -203,11 +241,17 @@ int Run(const AppOptions& o) {
   auto last = SteadyClock::now();
   auto titleTime = last;
   int exitCode = 0;
+  FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
     const auto start = SteadyClock::now();
     const float real = std::chrono::duration<float>(start - last).count();
     last = start;
     engine.RunFrame(fixedStep ? fixedSeconds : (frame == 1 ? fixedSeconds : real));
+    if (!o.testScene && firstEnd.result.empty()) {
+      const PlayerData::LevelStateEnum state = PlayerData::LevelState();
+      if (state == PlayerData::LevelStateEnum::Won || state == PlayerData::LevelStateEnum::Lost)
+        firstEnd = {state == PlayerData::LevelStateEnum::Won ? "Won" : "Lost", frame};
+    }
     const bool captureNow = !o.screenshot.empty() && frame == frameLimit;
     if (captureNow) {
       int w = 0, h = 0;
@@ -234,7 +278,7 @@ int Run(const AppOptions& o) {
       if (SteadyClock::now() < next) std::this_thread::sleep_until(next);
     }
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform)) exitCode = 1;
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd)) exitCode = 1;
   return exitCode;
 }
 

@@ -12,6 +12,8 @@
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
 #include "src/services/nim_wrapper.h"
+#include "src/ui/canvas_controller.h"
+#include "src/ui/ui_ingame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,6 +38,7 @@ void GameController::LoadLevel() {
   level->currentAmountOfBullets = level->totalBulletCount;
   FindPlayer();
   UpdateTargetAmount();
+  if (UI_Ingame* hud = CanvasController::GetPanel<UI_Ingame>()) hud->SetUIBulletColors();
   if (PlayerController* player = playerController.get()) player->SetTheme();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
@@ -58,6 +61,7 @@ Level* GameController::LoadCurrentLevelEdior() {
   level->currentAmountOfBullets = level->totalBulletCount;
   FindPlayer();
   UpdateTargetAmount();
+  if (UI_Ingame* hud = CanvasController::GetPanel<UI_Ingame>()) hud->SetUIBulletColors();
   if (PlayerController* player = playerController.get()) player->SetTheme();
   if (GameManager* manager = GameManager::Instance())
     if (CameraFollow3D* follow = manager->GetMainCameraFollow()) follow->UpdateCameraDistance(level->CameraDistance());
@@ -143,7 +147,7 @@ void GameController::PauseGame() {
 
 void GameController::ResumeGame() {
   if (PlayerController* player = playerController.get()) player->canShoot = true;
-  // The in-game panel is shown again by the screens once they exist.
+  if (UI_Ingame* hud = CanvasController::GetPanel<UI_Ingame>()) hud->ShowWindow();
 }
 
 void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
@@ -240,6 +244,8 @@ void GameController::SetRVSuccessStars() {
 
 void GameController::AddExtraBulletsAfterRV(int bullets) {
   if (Level* level = currentLevel.get()) level->currentAmountOfBullets += bullets;
+  CanvasController::ClosePopup(Popups::GameOver);
+  CanvasController::Open(Panels::Ingame);
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   if (PlayerController* player = playerController.get()) player->canShoot = true;

@@ -22,6 +22,11 @@
 #include "src/replay/replay_manager.h"
 #include "src/game/session_count_tracker.h"
 #include "src/services/nim_wrapper.h"
+#include "src/ui/canvas_controller.h"
+#include "src/ui/localization.h"
+#include "src/ui/ui_fade_out.h"
+#include "src/ui/ui_ingame.h"
+#include "src/ui/ui_victory.h"
 
 namespace trickshot {
 
@@ -37,6 +42,7 @@ void GameManager::Awake() {
       services->sceneObject().AddComponent<SessionCountTracker>();
   }
   // The data singletons, in this order; their accessors already ran Init once, so this is the second.
+  if (Localization* l = Localization::Instance()) l->Init();
   if (GameSettings* s = GameSettings::Instance()) s->Init();
   if (CurveManager* c = CurveManager::Instance()) c->Init();
   if (LevelAssets* l = LevelAssets::Instance()) l->Init();
@@ -60,6 +66,8 @@ void GameManager::Awake() {
   if (engine::Physics::System())
     engine::Physics::SetGravity(engine::Physics::gravity() * GameSettings::Physics().gravityMultipler);
   engine::Input::state().SetMultiTouchEnabled(false);
+  CanvasController::Instance();  // builds the screens
+  CanvasController::Open(Panels::Main);
   EnsureCameras();
   if (engine::Camera* cam = mainCamera.get()) {
     cam->transform().SetPosition(GameSettings::CameraFocus().cameraPosition);
@@ -82,8 +90,14 @@ void GameManager::Start() {
 }
 
 void GameManager::Update() {
-  // The mixer follows the game: low-passed while paused or in slow motion, clear at full speed.
+  // The mixer follows the game: no music over the victory popup, low-passed while paused or in
+  // slow motion, clear at full speed.
   if (engine::Time::time() <= 0.1) return;
+  UI_Victory* victory = CanvasController::GetPopup<UI_Victory>();
+  if (victory && victory->enabled() && victory->sceneObject().activeInHierarchy()) {
+    SoundManager::SetSnapshot(MixerState::MuteMusic);
+    return;
+  }
   SoundManager::SetSnapshot(engine::Time::timeScale() < 0.999f ? MixerState::LowPass : MixerState::Default);
 }
 
@@ -99,6 +113,7 @@ void GameManager::DeclareMethods(engine::MethodTable& m) {
   m.Add("ReplayLevelVictory", [this] { ReplayLevelVictory(); });
   m.Add("BackToMain", [this] { BackToMain(); });
   m.Add("StartLevelMenu", [this] { StartLevelMenu(); });
+  m.Add("ReplayLevelIngame", [this] { ReplayLevelIngame(); });
 }
 
 void GameManager::EnsureCameras() {
@@ -242,8 +257,11 @@ void GameManager::ReplayLevelVictory() {
 }
 
 void GameManager::StartLevel() {
+  CanvasController::Open(Panels::Ingame);
   if (GameController* c = gameController.get()) c->StartLevel();
 }
+
+void GameManager::PlayerDied() { CanvasController::Open(Popups::GameOver); }
 
 void GameManager::LoadLevel() {
   SetCameraZoomedOut();
@@ -255,6 +273,7 @@ void GameManager::LoadLevel() {
   if (mainCamera) mainCamera->SetEnabled(true);
   if (cameraFollow) cameraFollow->UpdateStartPosition();
   if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
+  if (CanvasController* canvas = CanvasController::Existing()) canvas->SetCamera(mainCamera.get());
   previousLevelIndex = PlayerData::SelectedLevelIdx();
   previousLoopedCount = PlayerData::LevelLoopsCount();
 }
@@ -320,6 +339,9 @@ void GameManager::SetResumeTime() { timeScaleBeforePause = engine::Time::timeSca
 void GameManager::GameOver() {
   const LevelState state = PlayerData::LevelState();
   if (state == LevelState::Lost || state == LevelState::Won) return;
+  if (LevelAssets::IsBossLevels())
+    if (engine::SceneObject* fade = CanvasController::ScreenObject(Overlays::FadeOut); fade && fade->activeInHierarchy())
+      return;  // the fade is already carrying the game to the next level
   PlayerData::SetLevelState(LevelState::Lost);
   StartRoutine(GameOverRoutine());
 }
@@ -327,10 +349,17 @@ void GameManager::GameOver() {
 engine::Routine GameManager::GameOverRoutine() {
   if (delayVictoryScreen) co_await engine::WaitSeconds{GameSettings::InGame().bulletKillPlayerGameOverDelay};
   else co_await engine::NextFrame{};
+  CanvasController::ClosePanel(Panels::Ingame);
+  CanvasController::Open(Popups::GameOver);
 }
 
-void GameManager::LevelComplete(bool /*levelSkiped*/) {
-  if (editorLevel) return;  // a test level leaves the progress alone
+void GameManager::LevelComplete(bool levelSkiped) {
+  if (!editorLevel) AdvanceProgress();  // a test level leaves the progress alone
+  PlayConfetti();
+  ShowLevelEnd(levelSkiped);
+}
+
+void GameManager::AdvanceProgress() {
   const int looped = PlayerData::LoopedLevelIdx();
   PlayerData::SetHighestLevelPlayed(looped);
   PlayerData::LastPlayedLoopedLevelIdx = looped;
@@ -343,7 +372,18 @@ void GameManager::LevelComplete(bool /*levelSkiped*/) {
   }
   if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx())
     PlayerData::SetUnlockedLevelIdx(PlayerData::SelectedLevelIdx());
-  PlayConfetti();
+}
+
+void GameManager::ShowLevelEnd(bool levelSkiped) {
+  GameController* c = gameController.get();
+  const bool bossLevel = c && c->GetLevel() && c->GetLevel()->isBossLevel;
+  if (!LevelAssets::IsBossLevels() || bossLevel) {
+    CanvasController::ClosePanel(Panels::Ingame);
+    CanvasController::Open(Popups::Victory);
+    return;
+  }
+  // The boss funnel's ordinary levels: no popup, a fade straight into the next level.
+  UI_FadeOut::FadeOut([this](bool) { NextLevel(); }, nullptr, !levelSkiped, true);
 }
 
 void GameManager::PlayConfetti() {
@@ -362,6 +402,7 @@ void GameManager::PlayConfetti() {
 void GameManager::PreLevelWon(const engine::Vec3& lastTargetPosition, const engine::Vec3& extents) {
   if (slowMotionCamera) slowMotionCamera->SetEnabled(true);
   if (mainCamera) mainCamera->SetEnabled(false);
+  if (CanvasController* canvas = CanvasController::Existing()) canvas->SetCamera(slowMotionCamera.get());
   LayerManager* layers = LayerManager::Instance();
   const int ignoreLayer = layers ? layers->cameraIgnoreLayer : 0;
   if (engine::Camera* cam = slowMotionCamera.get()) {
@@ -390,7 +431,10 @@ void GameManager::PreLevelWon(const engine::Vec3& lastTargetPosition, const engi
   }
 }
 
-void GameManager::GoToMainScreen() { CleanupGameScene(); }
+void GameManager::GoToMainScreen() {
+  CleanupGameScene();
+  CanvasController::Open(Panels::Main);
+}
 
 void GameManager::BackToMain() {
   GoToMainScreen();

@@ -86,7 +86,7 @@ class GameManager : public GameManagerBase<GameManager> {
   void PlaceParticleParents();
   // Where the confetti camera's ray through a viewport point meets the plane 10 units ahead.
   engine::Vec3 GetScreenEdgePos(const engine::Vec2& viewportPoint) const;
-  void PlayerDied() override {}
+  void PlayerDied() override;
   void PlayerRevived() override {}
   void GoToMainScreen() override;
   void BackToMain();
@@ -107,6 +107,10 @@ class GameManager : public GameManagerBase<GameManager> {
 
  private:
   engine::Routine GameOverRoutine();
+  // The victory popup, or in the boss funnel's ordinary levels the fade into the next level.
+  void ShowLevelEnd(bool levelSkiped);
+  // The progress advance of a win: highest level, the next level with the loop back, unlocks.
+  void AdvanceProgress();
   void EnsureCameras();
   void EnsureConfetti();
   void PlayConfetti();

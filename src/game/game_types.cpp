@@ -22,6 +22,7 @@
 #include "src/camera/camera_follow_3d.h"
 #include "src/game/session_count_tracker.h"
 #include "src/services/nim_wrapper.h"
+#include "src/ui/ui_types.h"
 
 namespace trickshot {
 
@@ -55,6 +56,7 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<PlayerController>();
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
+  RegisterUiTypes();
 }
 
 }  // namespace trickshot

@@ -3,8 +3,13 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
+#include "src/audio/sound_manager.h"
+#include "src/audio/sound_names.h"
+#include "src/foundation/helper_routines.h"
 #include "src/foundation/object_pool.h"
+#include "src/game/game_manager.h"
 #include "src/game/game_settings.h"
+#include "src/ui/canvas_controller.h"
 #include "src/replay/replay_controller.h"
 
 #include <algorithm>
@@ -136,6 +141,15 @@ void ReplayManager::PlayReplay() {
   m->isPlayingReplay_ = true;
   for (ReplayController* r : m->LiveRecorders()) r->Rewind(m->replayFrameIdx_);
   m->OnPlayReplay.Invoke();
+  // The HUD gives way to the replay layer; the woosh now, the impact a moment later.
+  CanvasController::ClosePanel(Panels::Ingame);
+  CanvasController::Open(Overlays::Replay);
+  const GameManager* manager = GameManager::Existing();
+  const GameController* controller = manager ? manager->gameController.get() : nullptr;
+  const bool boss = controller && controller->GetLevel() && controller->GetLevel()->isBossLevel;
+  SoundManager::PlaySound(boss ? SoundNames::BossDeadWoosh : SoundNames::SlowMotionWoosh);
+  m->StartRoutine(HelperRoutines::WaitFor(GameSettings::Sound().slowMotionImpactDelay,
+                                          [] { SoundManager::PlaySound(SoundNames::SlowMotionImpact); }));
 }
 
 void ReplayManager::ResetReplayData() {

@@ -74,7 +74,7 @@ TEST(AppRun, HeadlessAndWindowedRunsOfOneScriptReportTheSame) {
   const fs::path dir = TempDir();
   std::ofstream(dir / "drag.txt") << "# drag to the right, then back\n"
                                      "wait 3f\npress 0.30 0.40\nwait 0.1s\nmove 0.85 0.55\nwait 5f\nrelease\nback\n";
-  const std::string script = " --script '" + (dir / "drag.txt").string() + "'";
+  const std::string script = " --test-scene --script '" + (dir / "drag.txt").string() + "'";
   ASSERT_EQ(Shell("'" + App().string() + "' --headless" + script + " --report '" + (dir / "a.json").string() + "'",
                   dir / "a.log"), 0) << Read(dir / "a.log");
   ASSERT_EQ(Shell(Windowed(script + " --report '" + (dir / "b.json").string() + "'"), dir / "b.log"), 0)
@@ -117,7 +117,8 @@ TEST(AppRun, ScreenshotShowsTheLitShadowedTestScene) {
   if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
   const fs::path dir = TempDir();
   const fs::path png = dir / "shot.png";
-  ASSERT_EQ(Shell(Windowed("--screenshot '" + png.string() + "' --frames 30"), dir / "log"), 0) << Read(dir / "log");
+  ASSERT_EQ(Shell(Windowed("--test-scene --screenshot '" + png.string() + "' --frames 30"), dir / "log"), 0)
+      << Read(dir / "log");
   Picture pic;
   ASSERT_TRUE(engine::ReadPng(png, pic.width, pic.height, pic.rgba));
   ASSERT_EQ(pic.width, 540);
@@ -238,6 +239,66 @@ TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
                   dir / "log2"),
             0);
   EXPECT_NE(Read(dir / "log2").find("could not be started"), std::string::npos) << Read(dir / "log2");
+}
+
+}  // namespace
+}  // namespace trickshot
+
+namespace trickshot {
+namespace {
+
+// The plain run is the game: the main menu over the saved level. Scripted taps (viewport points,
+// as on a phone) start the level and pause and resume it; the report names the screens shown.
+TEST(AppRun, APlainRunOpensTheMainMenuAndScriptedTapsStartPauseAndResumeTheLevel) {
+  const fs::path dir = TempDir() / "menu";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // Each run lasts its script plus 40 frames for the screens to settle.
+  auto run = [&](const std::string& script, const std::string& name, int frames) {
+    std::ofstream(dir / (name + ".txt")) << script;
+    const fs::path report = dir / (name + ".json");
+    EXPECT_EQ(Shell("'" + App().string() + "' --headless --size 540x1170 --frames " + std::to_string(frames + 40) +
+                        " --data-dir '" + (dir / name).string() +
+                        "' --script '" + (dir / (name + ".txt")).string() + "' --report '" + report.string() + "'",
+                    dir / (name + ".log")),
+              0)
+        << Read(dir / (name + ".log"));
+    return nlohmann::json::parse(Read(report));
+  };
+  // Nothing pressed: the menu, the level frozen behind it.
+  nlohmann::json r = run("wait 30f\n", "idle", 30);
+  EXPECT_TRUE(r["level"].is_null());
+  EXPECT_EQ(r["screens"]["panel"], "Main");
+  EXPECT_TRUE(r["screens"]["popup"].is_null());
+  EXPECT_EQ(r["physicsSteps"], 0) << "the level behind the menu stands still";
+  EXPECT_EQ(r["result"], "Playing");
+  // The start button sits at the bottom middle (430 units up a 2340-unit canvas).
+  const std::string start = "wait 20f\npress 0.5 0.184\nwait 3f\nrelease\nwait 40f\n";
+  r = run(start, "start", 63);
+  EXPECT_EQ(r["screens"]["panel"], "Ingame");
+  EXPECT_GT(r["physicsSteps"].get<int>(), 0) << "the level runs";
+  // Then the pause control in the top left corner; then resume in the popup's middle.
+  r = run(start + "press 0.093 0.957\nwait 3f\nrelease\nwait 40f\n", "pause", 106);
+  EXPECT_EQ(r["screens"]["popup"], "Pause");
+  r = run(start + "press 0.093 0.957\nwait 3f\nrelease\nwait 40f\npress 0.5 0.403\nwait 3f\nrelease\nwait 40f\n",
+          "resume", 149);
+  EXPECT_TRUE(r["screens"]["popup"].is_null()) << r.dump(2);
+  EXPECT_EQ(r["screens"]["panel"], "Ingame");
+  EXPECT_EQ(r["input"]["presses"], 3);
+
+  // Start, one aimed shot at the Example level's enemy, the win with its replay: the victory
+  // popup. Then its next button (the main one, 265 units under the card's centre).
+  const std::string win = start + "wait 40f\naim 0 2\nwait 6f\nfire\nwait 300f\n";
+  r = run(win, "win", 20 + 3 + 40 + 40 + 6 + 300);
+  ASSERT_EQ(r["result"], "Won") << "the scripted shot must win the first level: " << r.dump(2);
+  EXPECT_EQ(r["screens"]["popup"], "Victory");
+  EXPECT_EQ(r["progress"]["highestLevelPlayed"], 0);
+  EXPECT_GE(r["progress"]["UnlockedLevelIdx"].get<int>(), 1);
+  r = run(win + "press 0.5 0.3868\nwait 3f\nrelease\nwait 40f\n", "next", 20 + 3 + 40 + 40 + 6 + 300 + 43);
+  EXPECT_EQ(r["result"], "Playing") << "the next level runs";
+  EXPECT_EQ(r["screens"]["panel"], "Ingame");
+  EXPECT_TRUE(r["screens"]["popup"].is_null());
+  EXPECT_NE(r["progress"]["selectedLevelIdx"], 0) << "the progress moved past the won level";
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ TEST(Options, EveryOptionIsParsed) {
   EXPECT_EQ(o.frames, 90);
 }
 
+TEST(Options, TestSceneIsAskedForByName) {
+  AppOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--headless"}, o, error));
+  EXPECT_FALSE(o.testScene);  // the plain run is the game
+  ASSERT_TRUE(ParseOptions({"--test-scene", "--headless"}, o, error));
+  EXPECT_TRUE(o.testScene);
+}
+
 TEST(Options, ScreenshotDefaultsToThirtyFrames) {
   AppOptions o;
   std::string error;
@@ -43,6 +52,7 @@ TEST(Options, BadArgumentsSayWhatIsWrong) {
   } cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"--level"}, "--level needs a value"},
+      {{"--test-scene", "--level", "2"}, "--test-scene shows the renderer's test scene and cannot be combined with --level"},
       {{"--level", "three"}, "--level needs a whole number of at least 0, not 'three'"},
       {{"--frames", "0"}, "--frames needs a whole number of at least 1, not '0'"},
       {{"--script", "--headless"}, "--script needs a value"},

@@ -97,7 +97,10 @@ TEST_P(LevelScript, ShotsAlongThePlayersFacingEndTheLevel) {
   const nlohmann::json r = Play(dir / "straight.txt", "straight", 60 * 40);
   ASSERT_TRUE(r.is_object());
   SCOPED_TRACE(LevelName(GetParam()) + ": " + r.dump());
-  EXPECT_TRUE(r["result"] == "Won" || r["result"] == "Lost");
+  // The first end counts: once the level is over, a later aim may land on the end screen's
+  // retry or menu button and start another try.
+  ASSERT_TRUE(r["firstEnd"].is_object()) << "the level never ended";
+  EXPECT_TRUE(r["firstEnd"]["result"] == "Won" || r["firstEnd"]["result"] == "Lost");
 }
 
 INSTANTIATE_TEST_SUITE_P(FunnelC, LevelScript, ::testing::Range(0, kLevels),

@@ -1,0 +1,39 @@
+#include "src/ui/ui_types.h"
+
+#include "engine/data/data_asset.h"
+#include "src/ui/canvas_controller.h"
+#include "src/ui/data_displayers.h"
+#include "src/ui/localization.h"
+#include "src/ui/ui_all_stars_button.h"
+#include "src/ui/ui_exit.h"
+#include "src/ui/ui_fade_out.h"
+#include "src/ui/ui_game_over.h"
+#include "src/ui/ui_ingame.h"
+#include "src/ui/ui_main.h"
+#include "src/ui/ui_pause.h"
+#include "src/ui/ui_replay.h"
+#include "src/ui/ui_settings.h"
+#include "src/ui/ui_skip_button.h"
+#include "src/ui/ui_victory.h"
+
+namespace trickshot {
+
+void RegisterUiTypes() {
+  engine::RegisterDataAssetType<Localization>();
+  engine::RegisterComponentType<CanvasController>();
+  engine::RegisterComponentType<UI_Main>();
+  engine::RegisterComponentType<UI_Ingame>();
+  engine::RegisterComponentType<UI_Replay>();
+  engine::RegisterComponentType<UI_FadeOut>();
+  engine::RegisterComponentType<UI_Victory>();
+  engine::RegisterComponentType<UI_GameOver>();
+  engine::RegisterComponentType<UI_Pause>();
+  engine::RegisterComponentType<UI_Settings>();
+  engine::RegisterComponentType<UI_Exit>();
+  engine::RegisterComponentType<UI_SkipButton>();
+  engine::RegisterComponentType<UI_AllStarsButton>();
+  engine::RegisterComponentType<TextDataDisplayer>();
+  engine::RegisterComponentType<ImageDataDisplayer>();
+}
+
+}  // namespace trickshot

@@ -1,0 +1,7 @@
+// Registers the screens, the canvas controller, the displayers and the text table for data files
+// and copies.
+#pragma once
+
+namespace trickshot {
+void RegisterUiTypes();
+}
