@@ -42,6 +42,11 @@ PublisherSdk& PublisherSdk::Get() {
   return *sdk;
 }
 
+void PublisherSdk::Release() {
+  delete sdk;
+  sdk = nullptr;
+}
+
 void PublisherSdk::Reset(const SimulatedSdkValues& settings) {
   PublisherSdk& s = Get();
   s.RemoteFetchCompleted.Clear();

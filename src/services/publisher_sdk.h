@@ -60,6 +60,8 @@ class PublisherSdk {
   static PublisherSdk& Get();
   // Forgets every pending action, subscription, call and state; takes these settings (tests).
   static void Reset(const SimulatedSdkValues& settings);
+  // Forgets the process's SDK; the next Get() makes a new one from the settings asset (tests).
+  static void Release();
 
   SimulatedSdkValues settings;
 

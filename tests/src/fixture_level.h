@@ -17,6 +17,7 @@
 #include "src/meshes/mesh_assets.h"
 #include "src/objects/base_object.h"
 #include "src/replay/replay_manager.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,8 @@ class FixtureLevelTest : public ::testing::Test {
     controller->SetLevel(level);
   }
   void TearDown() override {
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots()))
-      engine.scene().DestroyImmediate(&t->sceneObject());
-    GameSettings::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    MeshAssets::Release();
+    ClearScene(engine);
+    ReleaseGameData();
     store.reset();
     engine::KeyValueStore::ResetDefault();
     std::filesystem::remove_all(data);

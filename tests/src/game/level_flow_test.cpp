@@ -13,6 +13,7 @@
 #include "src/game/color_styles.h"
 #include "src/game/level_assets.h"
 #include "src/game/player_data.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -68,16 +69,8 @@ class LevelFlowTest : public ::testing::Test {
     engine::KeyValueStore::OpenDefault(root / "data");
   }
   void TearDown() override {
-    GameSettings::Release();
-    LevelAssets::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    PlayerData::levelState = LevelState::Playing;
-    PlayerData::hostageWasHit = false;
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots())) engine.scene().DestroyImmediate(&t->sceneObject());
+    fixtures::ClearScene(engine);
+    fixtures::ReleaseGameData();
     store.reset();
     engine::KeyValueStore::ResetDefault();
     fs::remove_all(root);

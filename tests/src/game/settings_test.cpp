@@ -6,6 +6,7 @@
 #include "src/game/game_settings.h"
 #include "src/game/game_types.h"
 #include "src/game/layer_manager.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +29,7 @@ class ShippedSettingsTest : public ::testing::Test {
     store->AddDefaultRoots();
   }
   void TearDown() override {
-    GameSettings::Release();
-    PhysicsLayers::Release();
-    LayerManager::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
+    fixtures::ReleaseGameData();
   }
 };
 

@@ -15,6 +15,7 @@
 #include "src/game/player_data.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/player/shot_path.h"
+#include "tests/src/game_state_reset.h"
 
 #include <fmt/format.h>
 #include <unistd.h>
@@ -76,17 +77,8 @@ LevelSession::LevelSession(const std::string& tag)
 }
 
 LevelSession::~LevelSession() {
-  engine_.scene().DestroyNonPersistent();
-  for (auto* t : std::vector<engine::Transform*>(engine_.scene().roots())) engine_.scene().DestroyImmediate(&t->sceneObject());
-  GameSettings::Release();
-  LevelAssets::Release();
-  LayerManager::Release();
-  PhysicsLayers::Release();
-  ColorStyles::Release();
-  CurveManager::Release();
-  MeshAssets::Release();
-  PlayerData::levelState = LevelState::Playing;
-  PlayerData::hostageWasHit = false;
+  fixtures::ClearScene(engine_);
+  fixtures::ReleaseGameData();
   bulletTemplate_.reset();
   store_.reset();
   engine::KeyValueStore::ResetDefault();

@@ -13,6 +13,7 @@
 #include "src/game/level_assets.h"
 #include "src/game/level_validator.h"
 #include "src/meshes/mesh_assets.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,8 @@ class LevelValidatorTest : public ::testing::Test {
     engine::KeyValueStore::OpenDefault(root / "data");
   }
   void TearDown() override {
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots())) engine.scene().DestroyImmediate(&t->sceneObject());
-    GameSettings::Release();
-    LevelAssets::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    MeshAssets::Release();
+    fixtures::ClearScene(engine);
+    fixtures::ReleaseGameData();
     store.reset();
     engine::KeyValueStore::ResetDefault();
     fs::remove_all(root);

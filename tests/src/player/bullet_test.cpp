@@ -9,6 +9,7 @@
 #include "src/game/layer_manager.h"
 #include "src/player/bullet.h"
 #include "src/player/shot_path.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +43,7 @@ class BulletTest : public ::testing::Test {
     bullet->rb = body;
   }
   void TearDown() override {
-    GameSettings::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    CurveManager::Release();
+    fixtures::ReleaseGameData();
   }
   void Wall(const Vec3& centre, const Vec3& size) {
     auto* w = engine::CreateObject("wall");

@@ -23,6 +23,7 @@
 #include "src/player/player_controller.h"
 #include "src/player/scripted_aim.h"
 #include "src/replay/replay_manager.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -82,18 +83,8 @@ class PlayerLevelTest : public ::testing::Test {
   }
   void TearDown() override {
     engine::Input::state() = engine::InputState();
-    GameSettings::Release();
-    LevelAssets::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    MeshAssets::Release();
-    PlayerData::levelState = LevelState::Playing;
-    PlayerData::hostageWasHit = false;
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots()))
-      engine.scene().DestroyImmediate(&t->sceneObject());
+    ClearScene(engine);
+    ReleaseGameData();
     store.reset();
     engine::KeyValueStore::ResetDefault();
     std::filesystem::remove_all(root);

@@ -15,6 +15,7 @@
 #include "src/game/player_data.h"
 #include "src/game/session_count_tracker.h"
 #include "src/services/nim_wrapper.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -44,16 +45,8 @@ class ServicesTest : public ::testing::Test {
     PublisherSdk::Reset(Values());
   }
   void TearDown() override {
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots())) engine.scene().DestroyImmediate(&t->sceneObject());
-    GameSettings::Release();
-    LevelAssets::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    PlayerData::levelState = PlayerData::LevelStateEnum::Playing;
-    PublisherSdk::Reset({});
+    fixtures::ClearScene(engine);
+    fixtures::ReleaseGameData();
     store.reset();
     engine::KeyValueStore::ResetDefault();
     fs::remove_all(root);

@@ -25,6 +25,7 @@
 #include "src/services/publisher_sdk.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
+#include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -104,18 +105,8 @@ class ScreensTest : public ::testing::Test {
     Run(0.5f);  // the main menu has opened
   }
   void TearDown() override {
-    engine.scene().DestroyNonPersistent();
-    for (auto* t : std::vector<engine::Transform*>(engine.scene().roots())) engine.scene().DestroyImmediate(&t->sceneObject());
-    GameSettings::Release();
-    LevelAssets::Release();
-    LayerManager::Release();
-    PhysicsLayers::Release();
-    ColorStyles::Release();
-    CurveManager::Release();
-    Localization::Release();
-    PlayerData::levelState = LevelState::Playing;
-    PlayerData::hostageWasHit = false;
-    PublisherSdk::Reset({});
+    fixtures::ClearScene(engine);
+    fixtures::ReleaseGameData();
     engine::Time::SetTimeScale(1);
     store.reset();
     engine::KeyValueStore::ResetDefault();
