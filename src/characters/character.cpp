@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "src/audio/game_haptics.h"
 #include "src/characters/anim_state_hooks.h"
+#include "src/characters/blood.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/foundation/object_pool.h"
@@ -675,35 +676,11 @@ void Character::OnTriggerEnter(engine::Collider& other) {
 }
 
 void Character::SpawnBlood(const Vec3& point, const Vec3& normal) {
-  engine::SceneObject* parent = nullptr;
-  LayerManager* layers = LayerManager::Instance();
-  if (layers)
-    for (const engine::RaycastHit& hit :
-         engine::Physics::RaycastAll(point + normal * 0.2f, -normal, 1.2f, layers->CharacterLayerMask()))
-      if (hit.collider && !hit.collider->isTrigger() && IsPartOfThis(hit.collider->sceneObject())) {
-        parent = &hit.collider->sceneObject();
-        break;
-      }
-  if (!parent) {
-    float best = std::numeric_limits<float>::max();
-    for (auto& h : rigidbodies)
-      if (engine::Rigidbody* body = h.get()) {
-        const float d = math::SqrMagnitude(body->transform().position() - point);
-        if (d < best) {
-          best = d;
-          parent = &body->sceneObject();
-        }
-      }
-  }
-  if (!GameSettings::InGame().showBlood) return;
-  ParticleFXBasic* fx = isBoss ? ObjectPool::GetBossBloodFX() : ObjectPool::GetBloodSplatterFX();
-  if (!fx) return;  // the pool reports its own absence
-  engine::Transform& t = fx->transform();
-  t.SetParent(parent ? &parent->transform() : nullptr, true);
-  t.SetLocalScale(Vec3(1));
-  t.SetPosition(point);
-  if (math::SqrMagnitude(point) > 1e-8f) t.SetForward(math::SafeNormalize(point));
-  fx->Play();
+  engine::SceneObject* parent =
+      BloodParent(point, normal, [this](const engine::SceneObject& o) { return IsPartOfThis(o); }, rigidbodies);
+  ParticleFXBasic* fx = PlayBlood(point, parent, isBoss);
+  if (!fx) return;
+  const engine::Transform& t = fx->transform();
   if (ReplayController* recorder = GetComponentInParent<ReplayController>(true)) {
     ObjectPool* pools = ObjectPool::HasInstance() ? ObjectPool::Instance() : nullptr;
     ObjectPool::FxPool* pool = pools ? (isBoss ? pools->bloodBossFxs.get() : pools->bloodSplatterFxs.get()) : nullptr;

@@ -13,6 +13,7 @@
 #include "src/audio/game_haptics.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
+#include "src/characters/blood.h"
 #include "src/characters/character.h"
 #include "src/foundation/object_pool.h"
 #include "src/game/color_styles.h"
@@ -600,35 +601,10 @@ void PlayerController::HitByBullet(const Vec3& point, const Vec3& normal, const 
 }
 
 void PlayerController::SpawnBlood(const Vec3& point, const Vec3& normal, bool isBoss) {
-  engine::SceneObject* parent = nullptr;
-  if (LayerManager* layers = LayerManager::Instance())
-    for (const engine::RaycastHit& hit :
-         engine::Physics::RaycastAll(point + normal * 0.2f, -normal, 1.2f, layers->CharacterLayerMask()))
-      if (hit.collider && !hit.collider->isTrigger() &&
-          hit.collider->sceneObject().GetComponentInParent<PlayerController>(true) == this) {
-        parent = &hit.collider->sceneObject();
-        break;
-      }
-  if (!parent) {
-    float best = std::numeric_limits<float>::max();
-    for (auto& h : rigidbodies)
-      if (engine::Rigidbody* body = h.get()) {
-        const float d = math::SqrMagnitude(body->transform().position() - point);
-        if (!parent || d < best) {
-          best = d;
-          parent = &body->sceneObject();
-        }
-      }
-  }
-  if (!GameSettings::InGame().showBlood) return;
-  ParticleFXBasic* fx = isBoss ? ObjectPool::GetBossBloodFX() : ObjectPool::GetBloodSplatterFX();
-  if (!fx) return;
-  engine::Transform& t = fx->transform();
-  t.SetParent(parent ? &parent->transform() : nullptr, true);
-  t.SetLocalScale(Vec3(1));
-  t.SetPosition(point);
-  if (math::SqrMagnitude(point) > 1e-8f) t.SetForward(math::SafeNormalize(point));
-  fx->Play();
+  engine::SceneObject* parent = BloodParent(
+      point, normal, [this](const engine::SceneObject& o) { return o.GetComponentInParent<PlayerController>(true) == this; },
+      rigidbodies);
+  PlayBlood(point, parent, isBoss);
 }
 
 }  // namespace trickshot
