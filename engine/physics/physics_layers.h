@@ -39,3 +39,45 @@ class LayerTable {
 };
 
 }  // namespace engine
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+// The layer half of a physics facade (Physics, Physics2D): the names and the collision matrix of
+// its running system's world. The 3D and 2D worlds keep tables of their own. `Facade` gives
+// `System()` (null when no system runs) and `kName`.
+template <class Facade>
+class LayerFacade {
+ public:
+  static std::string LayerToName(int layer) {
+    auto* s = Facade::System();
+    return s ? s->world().layers().Name(layer) : std::string();
+  }
+  // -1 when unknown.
+  static int NameToLayer(std::string_view name) {
+    auto* s = Facade::System();
+    return s ? s->world().layers().IndexOf(name) : -1;
+  }
+  static void SetLayerName(int layer, std::string name) {
+    if (auto* s = Required("SetLayerName")) s->world().layers().SetName(layer, std::move(name));
+  }
+  static bool GetIgnoreLayerCollision(int a, int b) {
+    auto* s = Facade::System();
+    return s ? !s->world().layers().Collides(a, b) : false;
+  }
+  static void IgnoreLayerCollision(int a, int b, bool ignore = true) {
+    auto* s = Required("IgnoreLayerCollision");
+    if (s && s->world().layers().SetCollides(a, b, !ignore)) s->world().ApplyLayerMatrix();
+  }
+
+ protected:
+  // The running system, or null with a warning naming the call.
+  static auto* Required(const char* what) {
+    auto* s = Facade::System();
+    if (!s) Log::Warning("{}::{}: no physics system is running", Facade::kName, what);
+    return s;
+  }
+};
+
+}  // namespace engine

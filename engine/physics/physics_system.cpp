@@ -484,14 +484,6 @@ PhysicsSystem* Physics::System() {
   return e ? e->GetSystem<PhysicsSystem>() : nullptr;
 }
 
-namespace {
-PhysicsSystem* Required(const char* what) {
-  PhysicsSystem* s = Physics::System();
-  if (!s) Log::Warning("Physics::{}: no physics system is running", what);
-  return s;
-}
-}  // namespace
-
 std::optional<RaycastHit> Physics::Raycast(const Vec3& o, const Vec3& d, float maxDistance, uint32_t mask,
                                            QueryTriggers t) {
   PhysicsSystem* s = Required("Raycast");
@@ -517,26 +509,6 @@ Vec3 Physics::gravity() {
 }
 void Physics::SetGravity(const Vec3& g) {
   if (PhysicsSystem* s = Required("SetGravity")) s->world().SetGravity(g);
-}
-std::string Physics::LayerToName(int layer) {
-  PhysicsSystem* s = System();
-  return s ? s->world().layers().Name(layer) : std::string();
-}
-int Physics::NameToLayer(std::string_view name) {
-  PhysicsSystem* s = System();
-  return s ? s->world().layers().IndexOf(name) : -1;
-}
-void Physics::SetLayerName(int layer, std::string name) {
-  if (PhysicsSystem* s = Required("SetLayerName")) s->world().layers().SetName(layer, std::move(name));
-}
-bool Physics::GetIgnoreLayerCollision(int a, int b) {
-  PhysicsSystem* s = System();
-  return s ? !s->world().layers().Collides(a, b) : false;
-}
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
-  PhysicsSystem* s = Required("IgnoreLayerCollision");
-  if (!s) return;
-  if (s->world().layers().SetCollides(a, b, !ignore)) s->world().ApplyLayerMatrix();
 }
 void Physics::SyncTransforms() {
   if (PhysicsSystem* s = System()) s->SyncTransforms();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/physics/physics_layers.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics_world.h"
 
@@ -78,8 +79,9 @@ class PhysicsSystem : public EngineSystem {
 };
 
 // Queries and settings on the current engine's physics system (empty results without one).
-class Physics {
+class Physics : public LayerFacade<Physics> {
  public:
+  static constexpr const char* kName = "Physics";
   static constexpr uint32_t kDefaultRaycastLayers = kAllLayers & ~(1u << 2);  // all but "Ignore Raycast"
 
   static std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = 1e6f,
@@ -97,12 +99,7 @@ class Physics {
 
   static Vec3 gravity();
   static void SetGravity(const Vec3& gravity);
-  // Layer names and the collision matrix.
-  static std::string LayerToName(int layer);
-  static int NameToLayer(std::string_view name);  // -1 when unknown
-  static void SetLayerName(int layer, std::string name);
-  static bool GetIgnoreLayerCollision(int a, int b);
-  static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  // Layer names and the collision matrix: LayerFacade.
   static void SyncTransforms();
   static PhysicsSystem* System();
 };

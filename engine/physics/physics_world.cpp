@@ -1,5 +1,6 @@
 #include "engine/physics/physics_world.h"
 
+#include "engine/core/slots.h"
 #include "engine/core/log.h"
 #include "engine/physics/bullet_convert.h"
 
@@ -1118,18 +1119,8 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& descIn) {
   }
   desc.drag = std::max(0.0f, desc.drag);
   desc.angularDrag = std::max(0.0f, desc.angularDrag);
-  uint32_t index;
-  if (!w.freeBodies.empty()) {
-    index = w.freeBodies.back();
-    w.freeBodies.pop_back();
-  } else {
-    index = uint32_t(w.bodies.size());
-    w.bodies.push_back(std::make_unique<BodyRec>());
-  }
+  const uint32_t index = TakeSlot(w.bodies, w.freeBodies);
   BodyRec& b = *w.bodies[index];
-  const uint32_t generation = b.generation + 1;
-  b = BodyRec{};
-  b.generation = generation;
   b.alive = true;
   b.desc = desc;
   b.sleepLinear = w.settings.sleepLinearSpeed;
@@ -1146,7 +1137,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& descIn) {
   b.dirty = false;
   w.MarkDirty(index);
   ++w.liveBodies;
-  return BodyId{index, generation};
+  return BodyId{index, b.generation};
 }
 
 void PhysicsWorld::DestroyBody(BodyId id) {
@@ -1612,18 +1603,8 @@ ColliderId PhysicsWorld::AddCollider(BodyId bodyId, const ColliderDesc& descIn) 
     desc.layer = 0;
   }
   desc.localPose.rotation = ToQuat(ToBt(desc.localPose.rotation));
-  uint32_t index;
-  if (!w.freeColliders.empty()) {
-    index = w.freeColliders.back();
-    w.freeColliders.pop_back();
-  } else {
-    index = uint32_t(w.colliders.size());
-    w.colliders.push_back(std::make_unique<ColliderRec>());
-  }
+  const uint32_t index = TakeSlot(w.colliders, w.freeColliders);
   ColliderRec& c = *w.colliders[index];
-  const uint32_t generation = c.generation + 1;
-  c = ColliderRec{};
-  c.generation = generation;
   c.shape = w.MakeShape(c, desc.shape);
   if (!c.shape) {
     c.alive = false;
@@ -1652,7 +1633,7 @@ ColliderId PhysicsWorld::AddCollider(BodyId bodyId, const ColliderDesc& descIn) 
   b->colliders.push_back(index);
   ++w.liveColliders;
   w.MarkDirty(bodyId.index);
-  return ColliderId{index, generation};
+  return ColliderId{index, c.generation};
 }
 
 void PhysicsWorld::RemoveCollider(ColliderId id) {
@@ -1827,18 +1808,8 @@ JointId PhysicsWorld::CreateJoint(const JointDesc& desc) {
   btTransform frameB = b ? Impl::ObjectTransform(*b).inverse() * worldFrame : worldFrame;
   if (desc.connectedAnchor) frameB.setOrigin(ToBt(*desc.connectedAnchor));
 
-  uint32_t index;
-  if (!w.freeJoints.empty()) {
-    index = w.freeJoints.back();
-    w.freeJoints.pop_back();
-  } else {
-    index = uint32_t(w.joints.size());
-    w.joints.push_back(std::make_unique<JointRec>());
-  }
+  const uint32_t index = TakeSlot(w.joints, w.freeJoints);
   JointRec& j = *w.joints[index];
-  const uint32_t generation = j.generation + 1;
-  j = JointRec{};
-  j.generation = generation;
   j.alive = true;
   j.desc = desc;
   j.frameA = frameA;
@@ -1886,7 +1857,7 @@ JointId PhysicsWorld::CreateJoint(const JointDesc& desc) {
   w.AttachJoint(j);
   if (w.IsDynamic(*a)) a->rb->activate(true);
   if (b && w.IsDynamic(*b)) b->rb->activate(true);
-  return JointId{index, generation};
+  return JointId{index, j.generation};
 }
 
 void PhysicsWorld::DestroyJoint(JointId id) {

@@ -457,14 +457,6 @@ Physics2DSystem* Physics2D::System() {
   return e ? e->GetSystem<Physics2DSystem>() : nullptr;
 }
 
-namespace {
-Physics2DSystem* Required(const char* what) {
-  Physics2DSystem* s = Physics2D::System();
-  if (!s) Log::Warning("Physics2D::{}: no 2D physics system is running", what);
-  return s;
-}
-}  // namespace
-
 std::optional<RaycastHit2D> Physics2D::Raycast(const Vec2& origin, const Vec2& direction, float distance,
                                                uint32_t layerMask, QueryTriggers triggers) {
   Physics2DSystem* s = Required("Raycast");
@@ -491,26 +483,6 @@ Vec2 Physics2D::gravity() {
 }
 void Physics2D::SetGravity(const Vec2& g) {
   if (Physics2DSystem* s = Required("SetGravity")) s->world().SetGravity(g);
-}
-std::string Physics2D::LayerToName(int layer) {
-  Physics2DSystem* s = System();
-  return s ? s->world().layers().Name(layer) : std::string();
-}
-int Physics2D::NameToLayer(std::string_view name) {
-  Physics2DSystem* s = System();
-  return s ? s->world().layers().IndexOf(name) : -1;
-}
-void Physics2D::SetLayerName(int layer, std::string name) {
-  if (Physics2DSystem* s = Required("SetLayerName")) s->world().layers().SetName(layer, std::move(name));
-}
-bool Physics2D::GetIgnoreLayerCollision(int a, int b) {
-  Physics2DSystem* s = System();
-  return s ? !s->world().layers().Collides(a, b) : false;
-}
-void Physics2D::IgnoreLayerCollision(int a, int b, bool ignore) {
-  Physics2DSystem* s = Required("IgnoreLayerCollision");
-  if (!s) return;
-  if (s->world().layers().SetCollides(a, b, !ignore)) s->world().ApplyLayerMatrix();
 }
 void Physics2D::SyncTransforms() {
   if (Physics2DSystem* s = System()) s->SyncTransforms();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/engine.h"
+#include "engine/physics/physics_layers.h"
 #include "engine/physics2d/collision2d.h"
 #include "engine/physics2d/physics2d_world.h"
 
@@ -70,8 +71,9 @@ class Physics2DSystem : public EngineSystem {
 };
 
 // Queries and settings on the current engine's 2D physics system (empty results without one).
-class Physics2D {
+class Physics2D : public LayerFacade<Physics2D> {
  public:
+  static constexpr const char* kName = "Physics2D";
   static constexpr uint32_t kDefaultRaycastLayers = kAllLayers & ~(1u << 2);  // all but "Ignore Raycast"
 
   // The nearest collider along the ray (a collider containing the origin is not reported).
@@ -90,12 +92,7 @@ class Physics2D {
 
   static Vec2 gravity();
   static void SetGravity(const Vec2& gravity);
-  // Layer names and the 2D collision matrix (separate from the 3D one).
-  static std::string LayerToName(int layer);
-  static int NameToLayer(std::string_view name);  // -1 when unknown
-  static void SetLayerName(int layer, std::string name);
-  static bool GetIgnoreLayerCollision(int a, int b);
-  static void IgnoreLayerCollision(int a, int b, bool ignore = true);
+  // Layer names and the collision matrix: LayerFacade.
   static void SyncTransforms();
   static Physics2DSystem* System();
 };

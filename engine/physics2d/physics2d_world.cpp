@@ -1,5 +1,6 @@
 #include "engine/physics2d/physics2d_world.h"
 
+#include "engine/core/slots.h"
 #include "engine/core/log.h"
 #include "engine/physics2d/polygon2d.h"
 
@@ -392,18 +393,8 @@ Body2DId Physics2DWorld::CreateBody(const Body2DDesc& descIn) {
     Log::Warning("physics2d: layer {} outside 0..31; using 0", desc.layer);
     desc.layer = 0;
   }
-  uint32_t index;
-  if (!w.freeBodies.empty()) {
-    index = w.freeBodies.back();
-    w.freeBodies.pop_back();
-  } else {
-    index = uint32_t(w.bodies.size());
-    w.bodies.push_back(std::make_unique<Body2DRec>());
-  }
+  const uint32_t index = TakeSlot(w.bodies, w.freeBodies);
   Body2DRec& b = *w.bodies[index];
-  const uint32_t generation = b.generation + 1;
-  b = Body2DRec{};
-  b.generation = generation;
   b.alive = true;
   b.desc = desc;
   b2BodyDef def;
@@ -420,7 +411,7 @@ Body2DId Physics2DWorld::CreateBody(const Body2DDesc& descIn) {
     b.desc.mass.reset();
   }
   b.body = w.world.CreateBody(&def);
-  return {index, generation};
+  return {index, b.generation};
 }
 
 void Physics2DWorld::DestroyBody(Body2DId id) {
@@ -603,18 +594,8 @@ Collider2DId Physics2DWorld::AddCollider(Body2DId bodyId, const Collider2DDesc& 
   Impl& w = *impl_;
   Body2DRec* b = w.Warned(bodyId, "AddCollider");
   if (!b) return {};
-  uint32_t index;
-  if (!w.freeColliders.empty()) {
-    index = w.freeColliders.back();
-    w.freeColliders.pop_back();
-  } else {
-    index = uint32_t(w.colliders.size());
-    w.colliders.push_back(std::make_unique<Collider2DRec>());
-  }
+  const uint32_t index = TakeSlot(w.colliders, w.freeColliders);
   Collider2DRec& c = *w.colliders[index];
-  const uint32_t generation = c.generation + 1;
-  c = Collider2DRec{};
-  c.generation = generation;
   c.body = bodyId.index;
   c.desc = desc;
   if (c.desc.layer < 0 || c.desc.layer > 31) c.desc.layer = b->desc.layer;
@@ -624,7 +605,7 @@ Collider2DId Physics2DWorld::AddCollider(Body2DId bodyId, const Collider2DDesc& 
   }
   c.alive = true;
   b->colliders.push_back(index);
-  return {index, generation};
+  return {index, c.generation};
 }
 
 void Physics2DWorld::RemoveCollider(Collider2DId id) {
