@@ -4,6 +4,8 @@
 // For viewport and screen points, z is the distance in front of the camera along its forward axis.
 #pragma once
 
+#include <cmath>
+
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 
@@ -16,6 +18,28 @@ struct Ray {
   Vec3 origin{0};
   Vec3 direction{0, 0, 1};
   Vec3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// An infinite plane: the points p with dot(normal, p) + distance = 0.
+struct Plane {
+  Vec3 normal{0, 1, 0};  // unit length
+  float distance = 0;
+  // The plane with this normal through `point`.
+  static Plane Through(const Vec3& normal, const Vec3& point) {
+    const Vec3 n = glm::normalize(normal);
+    return {n, -glm::dot(n, point)};
+  }
+  // Where `ray` meets the plane: true with `enter` the distance along the ray; false when the ray
+  // runs parallel to it or points away from it.
+  bool Raycast(const Ray& ray, float& enter) const {
+    const float facing = glm::dot(ray.direction, normal);
+    if (std::abs(facing) < 1e-6f) {
+      enter = 0;
+      return false;
+    }
+    enter = -(glm::dot(ray.origin, normal) + distance) / facing;
+    return enter >= 0;
+  }
 };
 
 // A rectangle by its bottom-left corner and size.

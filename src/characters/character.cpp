@@ -1,4 +1,5 @@
 #include "src/characters/character.h"
+#include "src/player/bullet.h"
 #include "src/player/player_controller.h"
 
 #include "engine/anim/animator.h"
@@ -52,7 +53,7 @@ GameController* Controller() {
   return engine::FindObjectOfType<GameController>();
 }
 
-// A component of that type name on the object (for projectile kinds this file does not link to).
+// A component of that type name on the object (for the projectile kinds not built yet).
 bool HasComponentNamed(const engine::SceneObject& obj, std::string_view typeName) {
   for (const auto& c : obj.components())
     if (!c->IsDestroyed() && typeName == c->TypeName()) return true;
@@ -657,8 +658,9 @@ void Character::OnTriggerEnter(engine::Collider& other) {
   if (HasComponentNamed(obj, "Grenade") || IsPartOfThis(obj)) return;
   LayerManager* layers = LayerManager::Instance();
   BaseObject* prop = obj.GetComponentInParent<BaseObject>();
-  if (layers && LayerManager::ContainsLayer(layers->KillTargetLayerTrigger(), obj.layer()) &&
-      !HasComponentNamed(obj, "Bullet") &&
+  // The player's bullets pass through: they hit characters by their own sweep.
+  const bool bullet = obj.GetComponent<Bullet>() != nullptr;
+  if (layers && LayerManager::ContainsLayer(layers->KillTargetLayerTrigger(), obj.layer()) && !bullet &&
       !(prop && (prop->objectType == ObjectType::Character || prop->objectType == ObjectType::Attractor))) {
     TargetHit(other, StruckForce());
     Hit(true);
@@ -667,7 +669,7 @@ void Character::OnTriggerEnter(engine::Collider& other) {
   // The player touched by a living enemy loses (a katana swing would protect him; the katana is
   // not built yet, so it never swings). Projectiles fired by the player sit under his prop too:
   // they are no touch of the player.
-  if (HasComponentNamed(obj, "Bullet")) return;
+  if (bullet) return;
   if (prop && prop->objectType == ObjectType::Player) {
     if (PlayerController* player = prop->GetPlayerController()) player->canShoot = false;
     if (GameManager* manager = GameManager::Existing()) manager->GameOver();

@@ -184,12 +184,11 @@ engine::Vec3 GameManager::GetScreenEdgePos(const engine::Vec2& viewportPoint) co
   const engine::Camera* camera = uiParticlesCamera.get();
   if (!camera) return engine::Vec3(0);
   const engine::Transform& t = camera->transform();
+  const engine::Vec3 onPlane = t.position() + glm::normalize(t.forward()) * 10.0f;
+  const engine::Plane plane = engine::Plane::Through(t.forward(), onPlane);
   const engine::Ray ray = camera->ViewportPointToRay({viewportPoint.x, viewportPoint.y, 1});
-  const engine::Vec3 normal = glm::normalize(t.forward());
-  const engine::Vec3 onPlane = t.position() + normal * 10.0f;
-  const float facing = glm::dot(ray.direction, normal);
-  if (std::abs(facing) < 1e-6f) return onPlane;
-  return ray.origin + ray.direction * (glm::dot(onPlane - ray.origin, normal) / facing);
+  float enter = 0;
+  return plane.Raycast(ray, enter) ? ray.GetPoint(enter) : onPlane;
 }
 
 void GameManager::PlaceParticleParents() {

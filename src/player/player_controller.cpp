@@ -167,7 +167,7 @@ void PlayerController::OnDisable() {
 }
 
 void PlayerController::Start() {
-  planePoint = startPoint ? startPoint->transform().position() : transform().position();
+  plane = engine::Plane::Through({0, 1, 0}, startPoint ? startPoint->transform().position() : transform().position());
   gameController = Controller();
   SetTheme();
   if (ragDoll) ragDoll->SetActive(true);
@@ -325,11 +325,9 @@ bool PlayerController::PointerOnAimPlane(Vec3& hit) const {
   if (!camera) return false;
   const engine::Vec2 pointer = engine::Input::mousePosition();
   const engine::Ray ray = camera->ScreenPointToRay({pointer.x, pointer.y, 0});
-  // The plane is horizontal through the start point.
-  if (std::fabs(ray.direction.y) < 1e-6f) return false;
-  const float t = (planePoint.y - ray.origin.y) / ray.direction.y;
-  if (t < 0) return false;
-  hit = ray.GetPoint(t);
+  float enter = 0;
+  if (!plane.Raycast(ray, enter)) return false;
+  hit = ray.GetPoint(enter);
   return true;
 }
 

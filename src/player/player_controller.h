@@ -62,7 +62,7 @@ class PlayerController : public CustomBehaviour {
 
   // --- run-time state ---
   std::vector<engine::Handle<Bullet>> bullets;  // of the last fired shot
-  engine::Vec3 planePoint{0};                   // the aim plane: horizontal, through startPoint
+  engine::Plane plane;                          // the aim plane: horizontal, through startPoint
   std::vector<engine::Vec3> normals;
   bool canShoot = false;
   uint32_t gunIgnoreLayers = 0;  // the layers bullet paths bounce on

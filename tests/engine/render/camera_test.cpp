@@ -110,5 +110,29 @@ TEST_F(CameraFixture, MainCameraIsTheEnabledTaggedOne) {
   EXPECT_EQ(Camera::main(), nullptr);
 }
 
+TEST(PlaneTest, ARayMeetsAPlaneAheadButNotOneBehindOrAlongside) {
+  const Plane floor = Plane::Through({0, 2, 0}, {5, 1, -3});  // y = 1, normal made unit
+  EXPECT_FLOAT_EQ(glm::length(floor.normal), 1);
+  struct Case {
+    Ray ray;
+    bool hits;
+    float enter;
+  };
+  const Case cases[] = {
+      {{{0, 11, 0}, {0, -1, 0}}, true, 10},                                   // straight down onto it
+      {{{0, 3, 0}, glm::normalize(Vec3(1, -1, 0))}, true, 2 * std::sqrt(2.0f)},  // slanting
+      {{{0, 3, 0}, {0, 1, 0}}, false, 0},                                     // pointing away
+      {{{0, 3, 0}, {1, 0, 0}}, false, 0},                                     // alongside
+  };
+  for (const Case& c : cases) {
+    float enter = -1;
+    EXPECT_EQ(floor.Raycast(c.ray, enter), c.hits);
+    if (c.hits) {
+      EXPECT_NEAR(enter, c.enter, 1e-4f);
+      EXPECT_NEAR(c.ray.GetPoint(enter).y, 1, 1e-4f);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace engine
