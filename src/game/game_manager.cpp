@@ -38,8 +38,7 @@ void GameManager::Awake() {
   // The publisher services come up first (on a phone the boot scene starts them before this scene).
   if (!NimWrapper::Existing()) {
     NimWrapper* services = NimWrapper::Instance();
-    if (services && !services->GetComponent<SessionCountTracker>())
-      services->sceneObject().AddComponent<SessionCountTracker>();
+    if (services) services->sceneObject().EnsureComponent<SessionCountTracker>();
   }
   // The data singletons, in this order; their accessors already ran Init once, so this is the second.
   if (Localization* l = Localization::Instance()) l->Init();
@@ -84,8 +83,7 @@ void GameManager::Awake() {
 void GameManager::Start() {
   SoundManager::SetSnapshot(MixerState::LowPass);
   StartRoutine(HelperRoutines::WaitFor(0.001f, [this] {
-    const bool boss = gameController && gameController->GetLevel() && gameController->GetLevel()->isBossLevel;
-    SoundManager::PlayMusic(boss ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
+    SoundManager::PlayMusic(IsPlayingBossLevel() ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
   }));
 }
 
@@ -374,9 +372,7 @@ void GameManager::AdvanceProgress() {
 }
 
 void GameManager::ShowLevelEnd(bool levelSkiped) {
-  GameController* c = gameController.get();
-  const bool bossLevel = c && c->GetLevel() && c->GetLevel()->isBossLevel;
-  if (!LevelAssets::IsBossLevels() || bossLevel) {
+  if (!LevelAssets::IsBossLevels() || IsPlayingBossLevel()) {
     CanvasController::ClosePanel(Panels::Ingame);
     CanvasController::Open(Popups::Victory);
     return;
@@ -385,11 +381,20 @@ void GameManager::ShowLevelEnd(bool levelSkiped) {
   UI_FadeOut::FadeOut([this](bool) { NextLevel(); }, nullptr, !levelSkiped, true);
 }
 
+GameController* GameManager::CurrentGameController() {
+  GameManager* manager = Existing();
+  return manager ? manager->gameController.get() : nullptr;
+}
+
+bool GameManager::IsPlayingBossLevel() {
+  const GameController* controller = CurrentGameController();
+  return controller && controller->GetLevel() && controller->GetLevel()->isBossLevel;
+}
+
 void GameManager::PlayConfetti() {
   if (engine::Camera* camera = uiParticlesCamera.get()) camera->SetEnabled(true);
   PlaceParticleParents();
-  const bool boss = gameController && gameController->GetLevel() && gameController->GetLevel()->isBossLevel;
-  const bool shortBurst = LevelAssets::IsBossLevels() && !boss;
+  const bool shortBurst = LevelAssets::IsBossLevels() && !IsPlayingBossLevel();
   const engine::FloatRange lifetime = shortBurst ? engine::FloatRange(1, 2) : engine::FloatRange(5, 8);
   for (auto& handle : confettiParticles)
     if (engine::ParticleSystem* ps = handle.get()) {

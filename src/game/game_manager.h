@@ -79,6 +79,10 @@ class GameManager : public GameManagerBase<GameManager> {
   void GameOver();
   // The victory route: advances the progress and shows the win.
   void LevelComplete(bool levelSkiped);
+  // The game manager's level controller, or null when there is no manager or no level.
+  static GameController* CurrentGameController();
+  // Whether the level being played is a boss level.
+  static bool IsPlayingBossLevel();
   // Puts the slow-motion camera at the last kill and clears static scenery from its view.
   void PreLevelWon(const engine::Vec3& lastTargetPosition, const engine::Vec3& extents);
   // Switches the confetti camera off and stops and clears every emitter.

@@ -552,8 +552,7 @@ BulletType PlayerController::CurrentBulletType() const {
 
 GameController* PlayerController::Controller() const {
   if (GameController* c = gameController.get()) return c;
-  if (GameManager* manager = GameManager::Existing())
-    if (GameController* c = manager->gameController.get()) return c;
+  if (GameController* c = GameManager::CurrentGameController()) return c;
   return engine::FindObjectOfType<GameController>();
 }
 

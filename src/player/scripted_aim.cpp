@@ -18,7 +18,7 @@ constexpr float kDragEndAhead = 3;  // world units in front of the player, clear
 engine::AimMapper MakeScriptedAimMapper() {
   return [](float yawDegrees, float distance, engine::Vec2& pressViewport, engine::Vec2& dragViewport) {
     GameManager* manager = GameManager::Existing();
-    GameController* controller = manager ? manager->gameController.get() : nullptr;
+    GameController* controller = GameManager::CurrentGameController();
     PlayerController* player = controller ? controller->playerController.get() : nullptr;
     if (controller && !player) player = controller->FindPlayer();
     engine::Camera* camera = manager && manager->mainCamera ? manager->mainCamera.get() : engine::Camera::main();

@@ -144,9 +144,7 @@ void ReplayManager::PlayReplay() {
   // The HUD gives way to the replay layer; the woosh now, the impact a moment later.
   CanvasController::ClosePanel(Panels::Ingame);
   CanvasController::Open(Overlays::Replay);
-  const GameManager* manager = GameManager::Existing();
-  const GameController* controller = manager ? manager->gameController.get() : nullptr;
-  const bool boss = controller && controller->GetLevel() && controller->GetLevel()->isBossLevel;
+  const bool boss = GameManager::IsPlayingBossLevel();
   SoundManager::PlaySound(boss ? SoundNames::BossDeadWoosh : SoundNames::SlowMotionWoosh);
   m->StartRoutine(HelperRoutines::WaitFor(GameSettings::Sound().slowMotionImpactDelay,
                                           [] { SoundManager::PlaySound(SoundNames::SlowMotionImpact); }));

@@ -88,12 +88,10 @@ void NimWRateUsService::SaveShownLevel(int level) {
 void NimWrapper::Awake() {
   SingletonCreate<NimWrapper>::Awake();
   if (IsDestroyed()) return;
-  networkCheck = GetComponent<NetworkCheck>();
-  if (!networkCheck) networkCheck = sceneObject().AddComponent<NetworkCheck>();
+  networkCheck = sceneObject().EnsureComponent<NetworkCheck>();
   // No A/B test service exists yet, so nothing is awaited for the group.
   InitializeNimPCore();
-  rateUsService = GetComponent<NimWRateUsService>();
-  if (!rateUsService) rateUsService = sceneObject().AddComponent<NimWRateUsService>();
+  rateUsService = sceneObject().EnsureComponent<NimWRateUsService>();
 }
 
 void NimWrapper::OnDestroy() {

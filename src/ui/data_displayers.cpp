@@ -5,8 +5,7 @@
 namespace trickshot {
 
 std::string TextDataDisplayer::GetValue(int value) {
-  GameManager* manager = GameManager::Existing();
-  GameController* controller = manager ? manager->gameController.get() : nullptr;
+  GameController* controller = GameManager::CurrentGameController();
   switch (value) {
     case Bullet_CountCurrent: return controller ? std::to_string(controller->bulletCurrentCount()) : "";
     case Bullet_CountMax: return controller ? std::to_string(controller->bulletMaxCount()) : "";

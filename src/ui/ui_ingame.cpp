@@ -20,10 +20,7 @@ namespace trickshot {
 using namespace engine;
 
 namespace {
-GameController* Controller() {
-  GameManager* m = GameManager::Existing();
-  return m ? m->gameController.get() : nullptr;
-}
+GameController* Controller() { return GameManager::CurrentGameController(); }
 constexpr float kIconWidth = 116, kIconHeight = 136;
 }  // namespace
 
@@ -210,8 +207,7 @@ void UI_Ingame::SetUIBulletColors() {
   }
   for (auto& h : stars)
     if (Image* i = h.get()) i->color = starColor;
-  GameController* controller = Controller();
-  const bool boss = controller && controller->GetLevel() && controller->GetLevel()->isBossLevel;
+  const bool boss = GameManager::IsPlayingBossLevel();
   const Color iconColor = boss ? Color::White() : (style ? style->inGameUIColor : Color::White());
   for (auto& h : bullets)
     if (SceneObject* b = h.get())

@@ -15,10 +15,7 @@ namespace trickshot {
 using namespace engine;
 
 void PlayLevelMusic() {
-  GameManager* m = GameManager::Existing();
-  GameController* c = m ? m->gameController.get() : nullptr;
-  const bool boss = c && c->GetLevel() && c->GetLevel()->isBossLevel;
-  SoundManager::PlayMusic(boss ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
+  SoundManager::PlayMusic(GameManager::IsPlayingBossLevel() ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
 }
 
 void ShowSwitchRow(Toggle* toggle, bool show) {

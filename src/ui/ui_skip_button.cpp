@@ -27,7 +27,7 @@ void UI_SkipButton::OnRewardedAdsResult(bool isSuccess) {
   GameManager* manager = GameManager::Existing();
   if (isSuccess) {
     if (UI_ElementBase* screen = sceneObject().GetComponentInParent<UI_ElementBase>()) screen->Close();
-    if (GameController* c = manager ? manager->gameController.get() : nullptr) c->LevelCompleteWithSkip();
+    if (GameController* c = GameManager::CurrentGameController()) c->LevelCompleteWithSkip();
     if (NimWrapper* w = NimWrapper::Instance()) w->StartRewardedAdsTimer();
   }
   // A video that failed or was cancelled must not leave the game paused.

@@ -24,10 +24,7 @@ namespace trickshot {
 using namespace engine;
 
 namespace {
-GameController* Controller() {
-  GameManager* m = GameManager::Existing();
-  return m ? m->gameController.get() : nullptr;
-}
+GameController* Controller() { return GameManager::CurrentGameController(); }
 int AverageOfFive(int sum) { return math::RoundToInt(float(sum) / 5.0f); }
 }  // namespace
 
