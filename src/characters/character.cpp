@@ -47,9 +47,7 @@ bool LevelIsOver() {
 }
 
 GameController* Controller() {
-  // The manager is created on first use, so it is only asked when it already exists.
-  if (GameManager* manager = GameManager::HasInstance() ? GameManager::Instance() : nullptr)
-    if (GameController* c = manager->gameController.get()) return c;
+  if (GameController* c = GameManager::CurrentGameController()) return c;
   return engine::FindObjectOfType<GameController>();
 }
 

@@ -181,8 +181,7 @@ engine::Routine NimWrapper::DelayedCall(std::function<void(bool)> callback) {
 
 void NimWrapper::ShowRewardedAds(std::function<void(bool)> callback, const std::string& rewardedAdsLocation) {
   if (IsConnected() && IsRewardedAdsReady() && adsActive) {
-    if (GameManager* manager = GameManager::Existing())
-      if (GameController* controller = manager->gameController.get()) controller->PauseGame();
+    if (GameController* controller = GameManager::CurrentGameController()) controller->PauseGame();
     Sdk().ShowRewarded(rewardedAdsLocation, std::move(callback));
   } else {
     engine::Log::Warning("NimWrapper:: ShowRewardedAds: Not ready");
