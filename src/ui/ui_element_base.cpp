@@ -1,6 +1,7 @@
 #include "src/ui/ui_element_base.h"
 
 #include "engine/core/scene_object.h"
+#include "engine/core/time.h"
 #include "engine/platform/input.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
@@ -9,8 +10,13 @@
 
 namespace trickshot {
 
+void BackButtonHandler::OnEnable() { shownFrame_ = engine::Time::frameCount(); }
+
 void BackButtonHandler::BackButtonStep() {
   if (!engine::Input::GetKeyDown(engine::Key::Back)) return;
+  // A screen opened by this press runs its step later in the same frame; without this it would
+  // answer the press that opened it (the pause popup closing as soon as it opened).
+  if (shownFrame_ == engine::Time::frameCount()) return;
   if (ui_services::HandleBackButton() || ui_services::IsNetworkPopupActive()) return;
   OnBackButton();
 }
@@ -20,6 +26,7 @@ void UI_ElementBase::Awake() {
 }
 
 void UI_ElementBase::OnEnable() {
+  BackButtonHandler::OnEnable();
   if (!anim) anim = GetComponent<engine::Animator>();
   if (engine::Animator* a = anim.get()) {
     a->Play(aOpen(), -1, 0);

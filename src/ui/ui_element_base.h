@@ -24,11 +24,16 @@ class BackButtonHandler : public engine::Behaviour {
   // The per-frame step: the back-key check. Screens that replace it without calling it do not
   // react to the back key.
   void Update() override { BackButtonStep(); }
+  void OnEnable() override;
 
  protected:
   // Calls OnBackButton when the back key went down this frame and neither the publisher services
   // nor the no-internet popup take it.
   void BackButtonStep();
+
+ private:
+  // The frame this screen was last shown in: the press that opened it is not its own to answer.
+  int64_t shownFrame_ = -1;
 };
 
 class UI_ElementBase : public BackButtonHandler {

@@ -303,6 +303,13 @@ TEST_F(ScreensTest, TheBackKeyGoesToTheScreenOnTop) {
   EXPECT_EQ(Popup(), "");
   EXPECT_EQ(Panel(), "Ingame");
   EXPECT_EQ(engine::Time::timeScale(), 1);
+  Back();  // a second pause opens like the first and is not closed by the press that opened it
+  EXPECT_EQ(Popup(), "Pause");
+  EXPECT_EQ(engine::Time::timeScale(), 0);
+  Back();
+  EXPECT_EQ(Popup(), "");
+  Back();
+  EXPECT_EQ(Popup(), "Pause") << "every later press still pauses";
 }
 
 TEST_F(ScreensTest, TheFadeAnnouncesTheBossBeforeEveryFifthLevel) {
