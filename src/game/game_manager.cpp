@@ -12,6 +12,7 @@
 #include "engine/render/render_system.h"
 #include "src/foundation/fps_average.h"
 #include "src/foundation/helper_routines.h"
+#include "src/foundation/object_pool.h"
 #include "src/game/color_styles.h"
 #include "src/game/game_settings.h"
 #include "src/game/layer_manager.h"
@@ -268,6 +269,10 @@ void GameManager::LoadLevel() {
   if (GameController* c = gameController.get()) c->LoadLevel();
   if (slowMotionCamera) slowMotionCamera->SetEnabled(false);
   if (mainCamera) mainCamera->SetEnabled(true);
+  // The boss funnel fades into its next level with the confetti still falling; elsewhere the
+  // confetti of the last win stays behind.
+  if (!LevelAssets::IsBossLevels())
+    if (engine::Camera* camera = uiParticlesCamera.get()) camera->SetEnabled(false);
   if (cameraFollow) cameraFollow->UpdateStartPosition();
   if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
   if (CanvasController* canvas = CanvasController::Existing()) canvas->SetCamera(mainCamera.get());
@@ -296,6 +301,10 @@ void GameManager::LoadAndStartCurrentLevelEditor() {
   }
   if (slowMotionCamera) slowMotionCamera->SetEnabled(false);
   if (mainCamera) mainCamera->SetEnabled(true);
+  // The boss funnel fades into its next level with the confetti still falling; elsewhere the
+  // confetti of the last win stays behind.
+  if (!LevelAssets::IsBossLevels())
+    if (engine::Camera* camera = uiParticlesCamera.get()) camera->SetEnabled(false);
   if (cameraFollow) cameraFollow->UpdateStartPosition();
   if (cameraFollowSlowMotion) cameraFollowSlowMotion->UpdateStartPosition();
   isReplay = false;
@@ -446,7 +455,12 @@ void GameManager::BackToMain() {
   PauseGame();
 }
 
-void GameManager::CleanupGameScene() { GameManagerBase<GameManager>::CleanupGameScene(); }
+void GameManager::CleanupGameScene() {
+  // Effects still playing in the level go back to their pools before the level that holds them
+  // is destroyed; otherwise they would be lost from the pools.
+  if (ObjectPool::HasInstance()) ObjectPool::Instance()->ForceReturnAllIngameObjects();
+  GameManagerBase<GameManager>::CleanupGameScene();
+}
 
 const ColorStyleData* GameManager::GetCurrentColorStyleData() {
   if (GameController* c = gameController.get()) return c->GetCurrentColorStyleData();

@@ -13,6 +13,8 @@
 #include "src/game/color_styles.h"
 #include "src/game/level_assets.h"
 #include "src/game/player_data.h"
+#include "src/foundation/object_pool.h"
+#include "src/foundation/particle_fx_basic.h"
 #include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,34 @@ TEST_F(LevelFlowTest, AWinThrowsConfettiFromTheTopCornersOverTheScreens) {
   manager->StopConfetti();
   EXPECT_FALSE(manager->uiParticlesCamera->isActiveAndEnabled());
   for (auto& ps : manager->confettiParticles) EXPECT_FALSE(ps->isPlaying());
+}
+
+TEST_F(LevelFlowTest, TheNextLevelStartsWithoutTheLastWinsConfetti) {
+  Boot();
+  Run(0.1f);
+  controller().BulletShoot();
+  Kill(0);
+  Run(3.5f);
+  ASSERT_TRUE(manager->uiParticlesCamera->isActiveAndEnabled()) << "the win throws confetti";
+  manager->LoadAndStartLevel();  // what the victory popup's next button does
+  EXPECT_FALSE(manager->uiParticlesCamera->isActiveAndEnabled());
+}
+
+TEST_F(LevelFlowTest, ALevelChangeGivesPlayingEffectsBackToTheirPools) {
+  Boot();
+  Run(0.1f);
+  // Blood parented to a body part of the level, still playing when the level goes.
+  ParticleFXBasic* blood = ObjectPool::GetBloodSplatterFX();
+  ASSERT_NE(blood, nullptr);
+  engine::Handle<ParticleFXBasic> handle = blood;
+  blood->transform().SetParent(&controller().GetLevel()->transform(), true);
+  blood->Play();
+  manager->LoadAndStartLevel();
+  Run(0.1f);  // the old level is destroyed at the end of a frame
+  ASSERT_TRUE(handle) << "the effect was destroyed with the level";
+  const auto& unused = ObjectPool::Instance()->bloodSplatterFxs->unusedObjects;
+  EXPECT_TRUE(std::any_of(unused.begin(), unused.end(), [&](const auto& h) { return h.get() == handle.get(); }));
+  EXPECT_FALSE(handle->sceneObject().activeSelf());
 }
 
 TEST_F(LevelFlowTest, HittingAHostageLoses) {
