@@ -17,5 +17,6 @@ int main(int argc, char** argv) {
     std::fputs(trickshot::Usage().c_str(), stdout);
     return 0;
   }
+  if (options.verbose) engine::Log::SetConsoleLevel(engine::LogLevel::Detail);
   return trickshot::Run(options);
 }

@@ -22,7 +22,14 @@ std::string Usage() {
   return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
          "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
-         "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n";
+         "                 [--verbose]\n"
+         "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n"
+         "\n"
+         "  --level N     play level N of the funnel straight away; N counts from 0, so --level 0 is\n"
+         "                the level the game shows as 关卡1\n"
+         "  --data-dir    where the progress is saved; headless and capture runs without it keep\n"
+         "                their progress in memory and leave the player's save alone\n"
+         "  --verbose     print the log's detail lines too (loads, service calls)\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
@@ -54,6 +61,8 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       o.gles = true;
     } else if (a == "--validate") {
       o.validate = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {

@@ -23,6 +23,7 @@ struct AppOptions {
   float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;  // --safe-area T,B,L,R pixels
   bool testScene = false;         // --test-scene: the renderer's test scene instead of the game
   bool validate = false;          // --validate: check every level of every funnel, print the verdicts, exit
+  bool verbose = false;           // --verbose: the log's detail lines on the console too
   bool help = false;
 };
 

@@ -146,9 +146,15 @@ int RunValidate(const AppOptions& o) {
 
 int Run(const AppOptions& o) {
   if (o.validate) return RunValidate(o);
-  if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
-  if (o.level) Log::Info("Level {} requested", *o.level);
-  if (!o.funnel.empty()) Log::Info("Funnel '{}' requested", o.funnel);
+  if (!o.dataDir.empty()) {
+    DataPaths::SetDataDirectory(o.dataDir);
+  } else if (o.headless || !o.screenshot.empty()) {
+    // Test and capture runs leave the player's own save alone unless a data directory is named.
+    KeyValueStore::OpenDefaultInMemory();
+    Log::Info("Progress is kept in memory for this run (no --data-dir)");
+  }
+  if (o.level) Log::Detail("Level {} requested", *o.level);
+  if (!o.funnel.empty()) Log::Detail("Funnel '{}' requested", o.funnel);
 
   // A bad script stops the run before anything starts.
   std::unique_ptr<ScriptedInputPlayer> script;
@@ -240,6 +246,7 @@ int Run(const AppOptions& o) {
             o.frameRate, fixedStep ? " (fixed frame time)" : "");
   auto last = SteadyClock::now();
   auto titleTime = last;
+  int64_t titleFrames = 0;
   int exitCode = 0;
   FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
@@ -268,10 +275,14 @@ int Run(const AppOptions& o) {
     // A scripted run without --frames ends one frame after its script does, in every mode.
     if (scripted && !o.frames && frameLimit < 0 && platform.script()->finished()) frameLimit = frame + 1;
     if (window && o.screenshot.empty()) {
-      if (start - titleTime > std::chrono::seconds(1)) {
-        titleTime = start;
+      // The rate shown is frames per second of wall time, pacing included; the milliseconds are
+      // the work of a frame.
+      ++titleFrames;
+      if (const double elapsed = std::chrono::duration<double>(start - titleTime).count(); elapsed > 1.0) {
         const FrameTimer& t = platform.frameTimer();
-        window->SetTitle(fmt::format("Trickshot  {:.0f} fps  {:.1f} ms", t.averageFps(), t.averageMs()));
+        window->SetTitle(fmt::format("Trickshot  {:.0f} fps  {:.1f} ms", double(titleFrames) / elapsed, t.averageMs()));
+        titleTime = start;
+        titleFrames = 0;
       }
       // Pace to the target when vertical sync does not.
       const auto next = start + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / o.frameRate));

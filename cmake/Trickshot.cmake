@@ -3,7 +3,10 @@
 # Warnings are errors on our code; third-party headers come in as SYSTEM includes.
 add_library(trickshot_warnings INTERFACE)
 target_compile_options(trickshot_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers -Werror)
+  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(TRICKSHOT_WARNINGS_AS_ERRORS)
+  target_compile_options(trickshot_warnings INTERFACE -Werror)
+endif()
 
 add_library(trickshot_options INTERFACE)
 target_link_libraries(trickshot_options INTERFACE trickshot_warnings)

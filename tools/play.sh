@@ -5,5 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+# Only the game and the content it loads; the tests and benchmarks are built by tools/test.sh.
+cmake --build --preset release --target trickshot
 exec ./build/release/app/trickshot "$@"

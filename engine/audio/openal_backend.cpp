@@ -13,9 +13,46 @@
 #include <cmath>
 #include <unordered_map>
 
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace engine {
 
 namespace {
+
+// The sound libraries print their own complaints to standard error while they look for a device
+// (a machine without a sound card gives a dozen lines). Unless the log is verbose they go nowhere;
+// the backend says in one line of its own what it found.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+#if defined(__unix__)
+    if (Log::ConsoleLevel() <= LogLevel::Detail) return;
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int sink = ::open("/dev/null", O_WRONLY);
+    if (saved_ < 0 || sink < 0 || ::dup2(sink, STDERR_FILENO) < 0) Restore();
+    if (sink >= 0) ::close(sink);
+#endif
+  }
+  ~QuietStandardError() { Restore(); }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  void Restore() {
+#if defined(__unix__)
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+#endif
+  }
+  int saved_ = -1;
+};
 
 // OpenAL's low-pass is a shelf whose high-frequency gain is set at this reference frequency.
 constexpr float kLowpassReferenceHz = 5000;
@@ -224,20 +261,25 @@ class OpenAlBackend : public AudioBackend {
 }  // namespace
 
 std::unique_ptr<AudioBackend> CreateOpenAlBackend() {
-  ALCdevice* device = alcOpenDevice(nullptr);
-  if (!device) return nullptr;
-  ALCcontext* context = alcCreateContext(device, nullptr);
-  if (!context || !alcMakeContextCurrent(context)) {
-    if (context) alcDestroyContext(context);
-    alcCloseDevice(device);
-    return nullptr;
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  {
+    QuietStandardError quiet;
+    device = alcOpenDevice(nullptr);
+    if (!device) return nullptr;
+    context = alcCreateContext(device, nullptr);
+    if (!context || !alcMakeContextCurrent(context)) {
+      if (context) alcDestroyContext(context);
+      alcCloseDevice(device);
+      return nullptr;
+    }
   }
   return std::make_unique<OpenAlBackend>(device, context);
 }
 
 std::unique_ptr<AudioBackend> CreateDefaultAudioBackend() {
   if (auto backend = CreateOpenAlBackend()) return backend;
-  Log::Info("Audio: no OpenAL output device; sound is off (null audio backend)");
+  Log::Info("Sound is off: no output device");
   return std::make_unique<NullAudioBackend>();
 }
 

@@ -38,6 +38,7 @@ LogState& State() {
 
 const char* ToString(LogLevel level) {
   switch (level) {
+    case LogLevel::Detail: return "detail";
     case LogLevel::Info: return "info";
     case LogLevel::Warning: return "warning";
     case LogLevel::Error: return "error";
@@ -49,6 +50,7 @@ void Log::Write(LogLevel level, std::string_view line) {
   LogState& s = State();
   if (s.console && int(level) >= s.consoleLevel) {
     switch (level) {
+      case LogLevel::Detail: s.logger->debug("{}", line); break;
       case LogLevel::Info: s.logger->info("{}", line); break;
       case LogLevel::Warning: s.logger->warn("{}", line); break;
       case LogLevel::Error: s.logger->error("{}", line); break;
@@ -66,6 +68,7 @@ bool Log::Development() { return State().development; }
 void Log::SetDevelopment(bool on) { State().development = on; }
 void Log::SetConsole(bool on) { State().console = on; }
 void Log::SetConsoleLevel(LogLevel level) { State().consoleLevel = int(level); }
+LogLevel Log::ConsoleLevel() { return LogLevel(State().consoleLevel.load()); }
 
 void Log::AddSink(LogSink* sink) {
   std::lock_guard lock(State().mutex);

@@ -1,6 +1,8 @@
-// The engine's log: three levels of plain text lines, plus development-only lines that are
-// dropped unless the development switch is on. Sinks receive every line that passes; the
-// default sink prints to standard error. Tests attach a LogCapture to read what was logged.
+// The engine's log: three levels of plain text lines (information, warning, error) and detail
+// lines beneath them: the step-by-step trace of a run, and development-only lines that are dropped
+// unless the development switch is on. Sinks receive every line that passes; the console
+// (standard error) prints from information up unless asked for detail (a verbose run). Tests
+// attach a LogCapture to read what was logged.
 #pragma once
 
 #include <fmt/format.h>
@@ -12,7 +14,7 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Detail, Info, Warning, Error };
 
 const char* ToString(LogLevel level);
 
@@ -26,6 +28,12 @@ class Log {
  public:
   static void Write(LogLevel level, std::string_view line);
 
+  // A trace line: what a run did step by step (loads, service calls); the console shows it only
+  // when verbose.
+  template <class... Args>
+  static void Detail(fmt::format_string<Args...> f, Args&&... args) {
+    Write(LogLevel::Detail, fmt::format(f, std::forward<Args>(args)...));
+  }
   template <class... Args>
   static void Info(fmt::format_string<Args...> f, Args&&... args) {
     Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
@@ -38,10 +46,10 @@ class Log {
   static void Error(fmt::format_string<Args...> f, Args&&... args) {
     Write(LogLevel::Error, fmt::format(f, std::forward<Args>(args)...));
   }
-  // An information line that only development builds (or a switched-on log) write.
+  // A detail line that only development builds (or a switched-on log) write.
   template <class... Args>
   static void Dev(fmt::format_string<Args...> f, Args&&... args) {
-    if (Development()) Write(LogLevel::Info, fmt::format(f, std::forward<Args>(args)...));
+    if (Development()) Write(LogLevel::Detail, fmt::format(f, std::forward<Args>(args)...));
   }
 
   // The development switch: on by default in development builds.
@@ -49,8 +57,10 @@ class Log {
   static void SetDevelopment(bool on);
   // Console output (standard error); on by default. Tests and tools may silence it.
   static void SetConsole(bool on);
-  // The least level the console prints (sinks get everything).
+  // The least level the console prints (sinks get everything); Info by default, Detail for a
+  // verbose run.
   static void SetConsoleLevel(LogLevel level);
+  static LogLevel ConsoleLevel();
 
   static void AddSink(LogSink* sink);
   static void RemoveSink(LogSink* sink);

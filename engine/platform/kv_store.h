@@ -76,6 +76,9 @@ class KeyValueStore {
   static KeyValueStore& Default();
   // Reopens the process-wide store in `directory` (created if missing) and returns it.
   static KeyValueStore& OpenDefault(const std::filesystem::path& directory);
+  // Makes the process-wide store memory-only for the rest of the run: nothing is read from or
+  // written to the data directory (scripted and capture runs that must leave the save alone).
+  static KeyValueStore& OpenDefaultInMemory();
   // Closes the process-wide store; the next Default() opens it again (for tests).
   static void ResetDefault();
 

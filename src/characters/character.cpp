@@ -750,8 +750,11 @@ void RescueSign::StartFade() { shoudlFade = true; }
 
 void RescueSign::Update() {
   if (engine::Camera* cam = engine::Camera::main()) {
+    // The sign's face is its -Z side: look at the camera, then turn about the sign's own up axis.
+    // (A turn about the world's vertical keeps the pitch towards the camera the wrong way round,
+    // and a camera looking down from above then sees the sign edge-on.)
     transform().LookAt(cam->transform().position());
-    transform().Rotate(Vec3{0, 1, 0}, 180, engine::Space::World);
+    transform().Rotate(Vec3{0, 1, 0}, 180, engine::Space::Self);
   }
   if (!shoudlFade) return;
   timer -= engine::Time::deltaTime();

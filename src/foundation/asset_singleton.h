@@ -29,7 +29,7 @@ class SingletonLoad : public engine::Behaviour {
       instance = found;
     } else {
       const std::string path = "Singletons/" + name;
-      if (SingletonVerbose()) engine::Log::Info("SingletonLoad: loading template {}", path);
+      if (SingletonVerbose()) engine::Log::Detail("SingletonLoad: loading template {}", path);
       engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
       std::shared_ptr<engine::Prefab> prefab = store ? store->Load<engine::Prefab>(path) : nullptr;
       if (prefab && prefab->root() && engine::Engine::CurrentOrNull()) {
@@ -65,7 +65,7 @@ class SingletonAsset : public engine::DataAsset {
   static T* Instance() {
     if (instance) return instance.get();
     const std::string name = classnameWithoutNamespace();
-    if (SingletonVerbose()) engine::Log::Info("SingletonAsset: loading asset {}", name);
+    if (SingletonVerbose()) engine::Log::Detail("SingletonAsset: loading asset {}", name);
     engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
     std::shared_ptr<T> loaded = store ? store->Load<T>(name) : nullptr;
     if (!loaded) {

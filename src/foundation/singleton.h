@@ -61,7 +61,7 @@ class SingletonCreate : public engine::Behaviour {
     }
     if (!engine::Engine::CurrentOrNull()) return nullptr;
     std::string name = classnameWithoutNamespace();
-    if (SingletonVerbose()) engine::Log::Info("SingletonCreate: Create {}", name);
+    if (SingletonVerbose()) engine::Log::Detail("SingletonCreate: Create {}", name);
     engine::SceneObject* object = engine::CreateObject(name);
     T* created = object->AddComponent<T>();  // its creation hook registers it
     instance = created;

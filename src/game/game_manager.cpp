@@ -168,7 +168,8 @@ void GameManager::EnsureConfetti() {
       // When the first emitter of a side has run its course, all confetti stops.
       if (auto* first = copy->GetComponent<engine::ParticleSystem>())
         first->onStopped = [self = engine::Handle<GameManager>(this)](engine::ParticleSystem&) {
-          engine::Log::Warning("STOP!!!");
+          // The confetti's end is routine, not a problem: a trace line (text kept for the log readers).
+          engine::Log::Detail("STOP!!!");
           if (GameManager* m = self.get()) m->StopConfetti();
         };
     }

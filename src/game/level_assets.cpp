@@ -113,10 +113,10 @@ void LevelAssets::SetWeaponUnlockLevel() {
     if (allKnown) break;
   }
   weaponUnlockLevels = {shotgunLevel, grenadeLevel, rocketLauncherLevel, katanaLevel};
-  engine::Log::Info("ShotgunLevel: {}", shotgunLevel);
-  engine::Log::Info("GrenadeLevel: {}", grenadeLevel);
-  engine::Log::Info("RPGLevel: {}", rocketLauncherLevel);
-  engine::Log::Info("KatanaLevel: {}", katanaLevel);
+  engine::Log::Detail("ShotgunLevel: {}", shotgunLevel);
+  engine::Log::Detail("GrenadeLevel: {}", grenadeLevel);
+  engine::Log::Detail("RPGLevel: {}", rocketLauncherLevel);
+  engine::Log::Detail("KatanaLevel: {}", katanaLevel);
 }
 
 LevelFunnelDataAsset* LevelAssets::GetFunnel() {

@@ -44,7 +44,8 @@ bool PlayerData::IsAllWeaponsUnlocked() {
   bool all = true;
   for (std::string_view weapon : weaponNames) {
     bool owned = IsWeaponUnlocked(weapon);
-    engine::Log::Warning("{} is Unlocked: {}", weapon, owned ? "True" : "False");
+    // Asked every time the victory bar draws: a trace line, not a warning.
+    engine::Log::Detail("{} is Unlocked: {}", weapon, owned ? "True" : "False");
     all = all && owned;
   }
   return all;

@@ -24,7 +24,7 @@ void SessionCountTracker::OnDestroy() {
 
 void SessionCountTracker::OnNewSession() {
   SetSessionCount(SessionCount() + 1);
-  engine::Log::Info("Session #{}", SessionCount());
+  engine::Log::Detail("Session #{}", SessionCount());
 }
 
 }  // namespace trickshot

@@ -11,7 +11,7 @@ TEST(Options, EveryOptionIsParsed) {
   std::string error;
   ASSERT_TRUE(ParseOptions({"--level", "3", "--funnel", "boss", "--data-dir", "/tmp/d", "--script", "s.txt",
                             "--report", "r.json", "--size", "720x1560", "--frame-rate", "30", "--safe-area",
-                            "132,63,0,0", "--headless", "--frames", "90"},
+                            "132,63,0,0", "--headless", "--frames", "90", "--verbose"},
                            o, error))
       << error;
   EXPECT_EQ(o.level, 3);
@@ -26,6 +26,7 @@ TEST(Options, EveryOptionIsParsed) {
   EXPECT_FLOAT_EQ(o.safeBottom, 63);
   EXPECT_TRUE(o.headless);
   EXPECT_EQ(o.frames, 90);
+  EXPECT_TRUE(o.verbose);
 }
 
 TEST(Options, TestSceneIsAskedForByName) {

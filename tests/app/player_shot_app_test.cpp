@@ -75,6 +75,29 @@ TEST_F(FirstLevelShot, AScriptedShotKillsTheEnemyAndWinsTheSameWayEveryRun) {
   EXPECT_EQ(first, second) << first.dump(2) << "\n" << second.dump(2);
 }
 
+// A win in a headless run without --data-dir is kept in memory: the player's own save (here a
+// stand-in user data folder) is neither created nor changed, so a plain start afterwards still
+// opens at the first level.
+TEST_F(FirstLevelShot, AHeadlessRunWithoutADataDirectoryLeavesThePlayersSaveAlone) {
+  const fs::path home = dir / "home";
+  fs::create_directories(home / "trickshot");
+  const std::string env = "HOME='" + home.string() + "' XDG_DATA_HOME='" + home.string() + "' ";
+  auto run = [&](const std::string& name, const std::string& extra) {
+    const fs::path report = dir / (name + ".json");
+    EXPECT_EQ(Shell(env + "'" + App().string() + "' --headless" + extra + " --report '" + report.string() + "'",
+                    dir / (name + ".log")), 0) << Read(dir / (name + ".log"));
+    return nlohmann::json::parse(Read(report), nullptr, false);
+  };
+  const nlohmann::json win = run("win", args);
+  ASSERT_TRUE(win.is_object());
+  EXPECT_EQ(win["result"], "Won");
+  EXPECT_EQ(win["progress"]["selectedLevelIdx"], 1) << "the win advances the progress of the run";
+  const nlohmann::json next = run("next", " --frames 5");
+  ASSERT_TRUE(next.is_object());
+  EXPECT_EQ(next["progress"]["selectedLevelIdx"], 0) << "the next start saw the first run's win";
+  EXPECT_TRUE(fs::is_empty(home / "trickshot")) << "the save folder was written";
+}
+
 TEST_F(FirstLevelShot, TheWindowedRunOfTheScriptReportsTheSameAsTheHeadlessOne) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
   const nlohmann::json headless = Run("headless");

@@ -248,7 +248,7 @@ TEST(AudioSystemDefault, FallsBackToTheNullBackendWithOneLogLine) {
   AudioSystem& system = engine.AddSystem<AudioSystem>();
   EXPECT_TRUE(system.isNull());
   EXPECT_EQ(log.Lines().size(), 1u);
-  EXPECT_TRUE(log.Contains("null audio backend"));
+  EXPECT_TRUE(log.Contains("Sound is off: no output device"));
   ::unsetenv("ALSOFT_DRIVERS");
 }
 

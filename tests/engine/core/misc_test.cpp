@@ -69,7 +69,7 @@ TEST(LogTest, DevelopmentLinesFollowTheSwitch) {
   Log::Warning("careful");
   Log::SetDevelopment(before);
   EXPECT_EQ(capture.Count("hidden"), 0);
-  EXPECT_EQ(capture.Count(LogLevel::Info, "shown 2"), 1);
+  EXPECT_EQ(capture.Count(LogLevel::Detail, "shown 2"), 1);
   EXPECT_EQ(capture.Count(LogLevel::Warning, "careful"), 1);
 }
 

@@ -72,7 +72,7 @@ std::vector<fs::path> AsideCopies(const fs::path& file) {
 
 int WarningsAndErrors(const LogCapture& log) {
   int count = 0;
-  for (const auto& line : log.Lines()) count += line.level != LogLevel::Info ? 1 : 0;
+  for (const auto& line : log.Lines()) count += line.level >= LogLevel::Warning ? 1 : 0;
   return count;
 }
 

@@ -10,6 +10,8 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_system.h"
 #include "src/characters/anim_state_hooks.h"
 #include "src/characters/character.h"
 #include "src/foundation/object_pool.h"
@@ -154,6 +156,27 @@ TEST_F(CharacterTest, ValidationBuildsTheRootBodyTriggerCapsuleAndKinematicParts
   ASSERT_NE(hostage, nullptr);
   EXPECT_EQ(hostage->characterType, Character::CharacterTypeEnum::Hostage);
   EXPECT_NE(hostage->sceneObject().GetComponentInChildren<RescueSign>(), nullptr);
+}
+
+// The rescue sign above a hostage turns its face to the camera, which looks down from high
+// above and behind as the game's camera does.
+TEST_F(CharacterTest, TheRescueSignFacesTheCameraFromAbove) {
+  auto& render = engine.AddSystem<engine::RenderSystem>(std::make_unique<engine::NullRenderBackend>());
+  (void)render;
+  engine::SceneObject* eye = engine::CreateObject("Camera");
+  eye->transform().SetPosition({0, 30, -16});
+  eye->transform().SetRotation(engine::math::Euler({54.7f, 0, 0}));
+  eye->SetTag("MainCamera");
+  eye->AddComponent<engine::Camera>();
+  Character* hostage = MakeCharacter("Hostage", {1, 0, 8});
+  ASSERT_NE(hostage, nullptr);
+  RescueSign* sign = hostage->sceneObject().GetComponentInChildren<RescueSign>();
+  ASSERT_NE(sign, nullptr);
+  engine.RunFrame(0.02f);
+  const Vec3 toCamera = glm::normalize(eye->transform().position() - sign->transform().position());
+  const Vec3 face = -sign->transform().forward();
+  EXPECT_GT(glm::dot(face, toCamera), 0.999f) << "the sign's face turns away from the camera";
+  EXPECT_GT(sign->transform().up().y, 0.5f) << "the sign stays upright";
 }
 
 TEST_F(CharacterTest, RoutesVisitTheirWaypointsInLoopAndPingPongOrder) {

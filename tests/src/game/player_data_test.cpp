@@ -99,7 +99,7 @@ TEST_F(PlayerDataTest, AllWeaponsUnlockedOnlyWithAllFiveAndLogsEach) {
   engine::LogCapture capture;
   for (auto w : {"Bullet", "Shell", "Grenade", "RocketLauncher"}) PlayerData::UnlockedWeapon(w);
   EXPECT_FALSE(PlayerData::IsAllWeaponsUnlocked());
-  EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "Katana is Unlocked: False"), 1);
+  EXPECT_EQ(capture.Count(engine::LogLevel::Detail, "Katana is Unlocked: False"), 1);
   PlayerData::UnlockedWeapon("Katana");
   EXPECT_TRUE(PlayerData::IsAllWeaponsUnlocked());
 }

@@ -68,7 +68,7 @@ class PlayerLevelTest : public ::testing::Test {
     for (size_t i = 0; i < props.size(); ++i) children += std::string(i ? "," : "") + props[i];
     const std::string name = "P" + std::to_string(levels.size());
     levels.push_back(R"({"objects":[{"name":")" + name + R"(","components":[{"type":"Level","amountOfBullets3Stars":1,)" +
-                     R"("cameraDistance":30,"levelBulletTypes":[)" + groups + R"(]}],"children":[)" + children + "]}]}");
+                     R"("cameraDistance":38,"levelBulletTypes":[)" + groups + R"(]}],"children":[)" + children + "]}]}");
   }
 
   void SetUp() override {
