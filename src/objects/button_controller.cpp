@@ -67,7 +67,10 @@ void ButtonController::UpdateTheme() {
 }
 
 void ButtonController::OnValueChanged() {
-  if (!buttonObject || !buttonModel) {
+  // The rebuild of the prop destroys its children (at the end of the frame): a model that is
+  // going, or no longer under the button, is made again.
+  const engine::SceneObject* model0 = buttonModel.get();
+  if (!buttonObject || !model0 || model0->IsDestroyed() || model0->transform().parent() != &transform()) {
     LevelAssets* assets = LevelAssets::Instance();
     engine::SceneObject* source = assets && assets->buttonObject ? assets->buttonObject->root() : nullptr;
     engine::SceneObject* model = source ? engine::Instantiate(*source, &transform(), false) : nullptr;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace trickshot;
 using engine::Vec3;
 
@@ -25,19 +27,26 @@ class DestructibleTest : public trickshot::fixtures::FixtureLevelTest {
     EXPECT_TRUE(crate->destructibleObj);
     return crate;
   }
-  // A kinematic trigger on the bullet layer carrying a flying Bullet, as a fired bullet is.
-  Bullet* FlyingBullet(const Vec3& at) {
+  // A pistol bullet fired from `from` along +z, as the player fires one: a kinematic trigger
+  // capsule on the bullet layer carried along its path.
+  Bullet* FireBullet(const Vec3& from) {
     engine::SceneObject* node = engine::CreateObject("Bullet");
     node->SetLayer(LayerManager::Instance()->bulletLayer);
-    node->transform().SetPosition(at);
+    node->transform().SetPosition(from);
     auto* capsule = node->AddComponent<engine::CapsuleCollider>();
     capsule->SetRadius(0.1f);
     capsule->SetHeight(0.35f);
+    capsule->SetDirection(2);
     capsule->SetTrigger(true);
     node->AddComponent<engine::Rigidbody>()->SetKinematic(true);
     Bullet* bullet = node->AddComponent<Bullet>();
-    bullet->shouldMove = true;  // in flight, without a path: it stands where it is put
+    bullet->StartMoving({from, from + Vec3(0, 0, 20)}, {Vec3(0, 0, -1), Vec3(0, 0, -1)}, 0, false, BulletType::Bullet);
     return bullet;
+  }
+  // Runs until the crate breaks (at most `frames`); the bullet's position then.
+  Vec3 RunUntilBroken(Destructible& d, Bullet& bullet, int frames = 50) {
+    for (int i = 0; i < frames && Intact(d); ++i) Run(1);
+    return bullet.transform().position();
   }
   bool Watched(engine::Rigidbody* body) {
     for (auto& h : controller->activeRigidbodies)
@@ -78,12 +87,12 @@ TEST_F(DestructibleTest, ABulletEnteringItBreaksItThrowsThePiecesAwayAndDies) {
   BaseObject* crate = Crate({0, 0, 5});
   Destructible& d = *crate->destructibleObj;
   Run(3);
-  // The bullet touches the crate's near face (-z), low on its left.
-  const Vec3 shot(-0.2f, 0.4f, 5 - 0.55f);
-  Bullet* bullet = FlyingBullet(shot);
-  Run(1);
+  // The bullet comes along +z, low on the crate's left, and meets its near face.
+  Bullet* bullet = FireBullet({-0.2f, 0.4f, 1});
+  const Vec3 shot = RunUntilBroken(d, *bullet);
   EXPECT_FALSE(bullet->IsMoving());
   ASSERT_FALSE(Intact(d));
+  EXPECT_NEAR(shot.z, 5 - 0.5f, 0.3f);
   EXPECT_FALSE(d.isDestroyed);  // a bullet's break is no break by force
   // The replay shows the swap at its step.
   ReplayController* recorder = crate->GetComponent<ReplayController>();
@@ -123,12 +132,13 @@ TEST_F(DestructibleTest, OnlyAHardEnoughImpactBreaksIt) {
     BaseObject* ball = Prop(ObjectType::DynamicObject, "Ball", {x, 1.0f + c.dropHeight, 0});
     engine::Rigidbody* body = ball->dynamicObjectController->rb.get();
     body->SetMass(1);
-    Run(120);
     Destructible& d = *crate->destructibleObj;
+    for (int i = 0; i < 120 && Intact(d); ++i) Run(1);
     EXPECT_EQ(!Intact(d), c.breaks);
     EXPECT_EQ(d.isDestroyed, c.breaks);
-    if (c.breaks)
+    if (c.breaks) {
       for (auto& part : d.parts) EXPECT_TRUE(Watched(part->rb.get()));
+    }
     x += 6;
   }
 }
@@ -151,7 +161,9 @@ TEST_F(DestructibleTest, TheImpactForceFollowsTheContactNormalAndIsCappedAt500) 
     collision.impulse = {std::sqrt(c.squaredImpulse), 0, 0};
     std::optional<Vec3> force = d.ImpactForce(collision);
     ASSERT_EQ(force.has_value(), c.force.has_value());
-    if (force) EXPECT_NEAR(glm::length(*force - Vec3(0, *c.force, 0)), 0, 1e-2f);
+    if (force) {
+      EXPECT_NEAR(glm::length(*force - Vec3(0, *c.force, 0)), 0, 1e-2f);
+    }
   }
   // Another destructible, or a living enemy, never breaks it; a dead one does.
   collision.impulse = {10, 0, 0};
@@ -198,26 +210,31 @@ TEST_F(DestructibleTest, FlyingPiecesKeepTheLevelOpenUntilTheySettle) {
   PlayerData::SetLevelState(PlayerData::LevelStateEnum::Playing);
   Run(2);
 
-  FlyingBullet({0, 0.5f, 4 - 0.55f});
-  Run(1);
+  Bullet* bullet = FireBullet({0, 0.5f, 0});
+  RunUntilBroken(d, *bullet);
   ASSERT_FALSE(Intact(d));
   for (auto& part : d.parts) EXPECT_TRUE(Watched(part->rb.get())) << "in the frame of the break";
   const float minSpeed = GameSettings::InGame().minimumLoseVelocity;
+  std::set<engine::Rigidbody*> watched;
+  for (auto& part : d.parts) watched.insert(part->rb.get());
   int frame = 0;
-  bool allGone = false;
-  for (; frame < 400 && !allGone; ++frame) {
+  for (; frame < 400 && !watched.empty(); ++frame) {
     Run(1);
-    allGone = true;
-    for (auto& part : d.parts) {
-      engine::Rigidbody* body = part->rb.get();
+    for (auto it = watched.begin(); it != watched.end();) {
+      engine::Rigidbody* body = *it;
       if (Watched(body)) {
-        allGone = false;
-      } else {
-        // Off the list only once slow (the check reads the speed squared).
-        EXPECT_LT(glm::dot(body->velocity(), body->velocity()), minSpeed + 1.0f) << part->sceneObject().name();
+        ++it;
+        continue;
       }
+      // Off the list only once slow (the check reads the speed squared), asleep, or fallen out
+      // of the level.
+      if (!body->IsSleeping() && body->position().y > Destructible::kFallenHeight) {
+        EXPECT_LT(glm::dot(body->velocity(), body->velocity()), minSpeed);
+      }
+      it = watched.erase(it);
     }
   }
+  const bool allGone = watched.empty();
   EXPECT_TRUE(allGone) << "the pieces never settled";
   EXPECT_GT(frame, 5) << "the pieces left the list at once";
   EXPECT_TRUE(Watched(drift));
