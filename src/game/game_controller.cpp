@@ -155,6 +155,7 @@ void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
   for (auto& h : activeRigidbodies)
     if (h.get() == body) return;
   activeRigidbodies.push_back(body);
+  watchJoinStep_ = engine::Time::physicsStepCount();
 }
 
 const ColorStyleData* GameController::GetCurrentColorStyleData() {
@@ -269,9 +270,11 @@ void GameController::Update() {
   } else if (bulletCurrentCount() <= 0 && amountOfTargets >= 1) {
     const float minSpeed = GameSettings::InGame().minimumLoseVelocity;
     const float minSpin = GameSettings::InGame().minimumLoseAngularVelocity;
+    const bool settledOnce = engine::Time::physicsStepCount() > watchJoinStep_;
     std::erase_if(activeRigidbodies, [&](engine::Handle<engine::Rigidbody>& h) {
       engine::Rigidbody* body = h.get();
       if (!body) return true;  // destroyed bodies move no more
+      if (!settledOnce) return false;
       if (body->IsSleeping()) return true;
       return engine::math::SqrMagnitude(body->velocity()) < minSpeed &&
              engine::math::SqrMagnitude(body->angularVelocity()) < minSpin;

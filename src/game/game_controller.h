@@ -48,7 +48,9 @@ class GameController : public engine::Behaviour {
   void ResumeGame();
   void SetLevel(Level* aLevel) { currentLevel = aLevel; }
   void PlayerRevived() {}
-  // Adds a body to the watch list once (the loss check waits until all have settled).
+  // Adds a body to the watch list once (the loss check waits until all have settled). A body
+  // added during a physics step counts as moving until the next step has run: a push given in
+  // a contact callback only acts in that next step.
   void AddActiveRigidbody(engine::Rigidbody* body);
   const ColorStyleData* GetCurrentColorStyleData();
 
@@ -71,6 +73,7 @@ class GameController : public engine::Behaviour {
   void Reflect(engine::FieldVisitor&) override {}
 
  private:
+  int64_t watchJoinStep_ = -1;  // the physics step in which a body last joined the watch list
   engine::Routine DelayedWin();
   engine::Routine WaitForAndDoSlowMotion(engine::Vec3 targetPosition, engine::Vec3 extents);
   void ShowLevelCompleteAfterInter();

@@ -12,7 +12,14 @@
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/arrow.h"
+#include "src/objects/button_controller.h"
+#include "src/objects/button_object.h"
+#include "src/objects/destructible.h"
+#include "src/objects/destructible_part.h"
 #include "src/objects/dynamic_object_controller.h"
+#include "src/objects/object_movement_controller_3d.h"
+#include "src/objects/trigger_3d.h"
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
@@ -46,6 +53,13 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
   engine::RegisterComponentType<DynamicObjectController>();
+  engine::RegisterComponentType<ObjectMovementController3D>();
+  engine::RegisterComponentType<Arrow>();
+  engine::RegisterComponentType<Trigger3D>();
+  engine::RegisterComponentType<Destructible>();
+  engine::RegisterComponentType<DestructiblePart>();
+  engine::RegisterComponentType<ButtonController>();
+  engine::RegisterComponentType<ButtonObject>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();
   engine::RegisterComponentType<HealthBar>();

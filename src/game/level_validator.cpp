@@ -16,11 +16,15 @@
 #include "src/game/level_assets.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/button_controller.h"
+#include "src/objects/object_movement_controller_3d.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -53,6 +57,28 @@ std::string DescribeShots(const std::vector<BulletType>& shots) {
 }
 
 std::string Point(const Vec3& p) { return fmt::format("({:.1f}, {:.1f})", p.x, p.z); }
+
+// The authored names along a data path ("objects[0].children[0].children[9].components[1].x" ->
+// "L26/Blocks/Door"), so a data problem names the prop it is in; empty when the path leads to no
+// named object.
+std::string ObjectNamesOf(const engine::Json& document, const std::string& path) {
+  const engine::Json* at = &document;
+  std::string names;
+  size_t i = 0;
+  while (i < path.size()) {
+    const size_t open = path.find('[', i), close = path.find(']', i);
+    if (open == std::string::npos || close == std::string::npos || close < open) break;
+    const std::string key = path.substr(i, open - i);
+    if (key != "objects" && key != "children") break;
+    const size_t index = size_t(std::strtoul(path.c_str() + open + 1, nullptr, 10));
+    if (!at->is_object() || !at->contains(key) || !(*at)[key].is_array() || index >= (*at)[key].size()) break;
+    at = &(*at)[key][index];
+    if (at->is_object() && at->contains("name") && (*at)["name"].is_string())
+      names += (names.empty() ? "" : "/") + (*at)["name"].get<std::string>();
+    i = close + 2;  // past "]."
+  }
+  return names;
+}
 
 }  // namespace
 
@@ -105,10 +131,13 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
   engine::Scene templates;
   templates.SetDormant(true);
   std::shared_ptr<engine::Prefab> prefab;
-  if (std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report))
-    prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
-  for (const engine::DataIssue& issue : report.issues())
-    check.problems.push_back("data: " + (issue.path.empty() ? std::string() : issue.path + ": ") + issue.reason);
+  std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report);
+  if (json) prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
+  for (const engine::DataIssue& issue : report.issues()) {
+    const std::string owner = json && !issue.path.empty() ? ObjectNamesOf(*json, issue.path) : std::string();
+    check.problems.push_back("data: " + (owner.empty() ? std::string() : "in " + owner + ": ") +
+                             (issue.path.empty() ? std::string() : issue.path + ": ") + issue.reason);
+  }
   Level* level = prefab && prefab->root() ? prefab->root()->GetComponent<Level>() : nullptr;
   if (!level) {
     if (prefab && prefab->root()) check.problems.push_back("the top object has no Level component");
@@ -137,6 +166,7 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
                                          shouldBeBoss ? "Should be boss level" : "Should be regular level"));
 
   CheckMeshesAndCast(check, *level);
+  CheckWiringAndMovers(check, *level);
   CheckCharactersClearOfWalls(check, *level);
   return check;
 }
@@ -172,6 +202,66 @@ void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
   if (players == 0) check.problems.push_back("no player (a Player prop)");
   else if (players > 1) check.problems.push_back(fmt::format("{} players; a level has one", players));
   if (targets == 0) check.problems.push_back("no target: the level can never be won");
+}
+
+void LevelValidator::CheckWiringAndMovers(LevelCheck& check, Level& level) {
+  const engine::SceneObject& root = level.sceneObject();
+  std::vector<BaseObject*> props = root.GetComponentsInChildren<BaseObject>(true);
+  auto nameOf = [&](const BaseObject* prop) { return PathOf(prop->sceneObject(), root); };
+  // The button a button's targets lead to (a button answers to no button: a cycle is a mistake).
+  auto buttonTargets = [](const BaseObject* button) {
+    std::vector<const BaseObject*> out;
+    if (const ButtonController* b = button->GetComponent<ButtonController>())
+      for (const auto& t : b->targets)
+        if (const BaseObject* target = t.get(); target && target->objectType == ObjectType::Button) out.push_back(target);
+    return out;
+  };
+  for (const BaseObject* prop : props) {
+    if (prop->objectType != ObjectType::Button) continue;
+    const ButtonController* button = prop->GetComponent<ButtonController>();
+    const std::string where = nameOf(prop);
+    if (!button) {
+      check.problems.push_back(fmt::format("{} (Button) has no ButtonController: it is wired to nothing", where));
+      continue;
+    }
+    for (size_t i = 0; i < button->targets.size(); ++i) {
+      const BaseObject* target = button->targets[i].get();
+      if (!target) check.problems.push_back(fmt::format("{} (Button): target {} names no prop of this level", where, i));
+      else if (target == prop) check.problems.push_back(fmt::format("{} (Button) is wired to itself", where));
+    }
+    // A walk along button-to-button wiring that comes back to this button.
+    std::vector<const BaseObject*> trail{prop};
+    std::function<bool(const BaseObject*)> loops = [&](const BaseObject* at) {
+      for (const BaseObject* next : buttonTargets(at)) {
+        if (next == prop && at != prop) return true;
+        if (std::find(trail.begin(), trail.end(), next) != trail.end()) continue;
+        trail.push_back(next);
+        if (loops(next)) return true;
+        trail.pop_back();
+      }
+      return false;
+    };
+    if (loops(prop)) {
+      std::string cycle;
+      for (const BaseObject* b : trail) cycle += nameOf(b) + " -> ";
+      check.problems.push_back(fmt::format("{} (Button) is wired in a cycle: {}{}", where, cycle, where));
+    }
+  }
+  for (const BaseObject* prop : props) {
+    if (prop->objectType != ObjectType::MoveableObject) continue;
+    const ObjectMovementController3D* mover = prop->GetComponent<ObjectMovementController3D>();
+    if (!mover) continue;
+    const std::string where = nameOf(prop);
+    const bool moves = mover->useMovement || (mover->useRotation && mover->useTargetRotation);
+    auto positive = [&](const char* field, float value) {
+      if (moves && !(value > 0))
+        check.problems.push_back(fmt::format("{} (MoveableObject): {} is {} s; a way must take time", where, field, value));
+    };
+    positive("moveUpDuration", mover->moveUpDuration);
+    if (mover->enableSeparateMoveUpDown()) positive("moveDownDuration", mover->moveDownDuration);
+    for (auto [field, value] : {std::pair{"moveUpWait", mover->moveUpWait}, std::pair{"moveDownWait", mover->moveDownWait}})
+      if (value < 0) check.problems.push_back(fmt::format("{} (MoveableObject): {} is {} s; a wait cannot be negative", where, field, value));
+  }
 }
 
 void LevelValidator::CheckCharactersClearOfWalls(LevelCheck& check, Level& level) {
@@ -213,6 +303,30 @@ void LevelValidator::CheckCharactersClearOfWalls(LevelCheck& check, Level& level
                      : fmt::format("{}: route point {} at {} is inside {}", name, p - 1, Point(places[p]), wallName);
           if (reported.insert(text).second) check.problems.push_back(text);
         }
+      }
+    }
+  }
+  // Moving props: the colliders at the end of the way (shrunk a little: touching is fine).
+  for (BaseObject* prop : copy->GetComponentsInChildren<BaseObject>(true)) {
+    const ObjectMovementController3D* mover = prop->GetComponent<ObjectMovementController3D>();
+    if (prop->objectType != ObjectType::MoveableObject || !mover || !mover->useMovement || mover->useGravity) continue;
+    const auto known = propNames.find(prop);
+    const std::string moverName = known != propNames.end() ? known->second : PathOf(prop->sceneObject(), *copy);
+    std::set<std::string> reported;
+    for (engine::Collider* collider : prop->GetComponentsInChildren<engine::Collider>()) {
+      if (collider->isTrigger() || !collider->enabled()) continue;
+      auto [lo, hi] = collider->bounds();
+      const Vec3 half = glm::max((hi - lo) * 0.5f - Vec3(0.05f), Vec3(0.01f));
+      const Vec3 end = (lo + hi) * 0.5f + mover->moveToPosition;
+      for (const engine::RaycastHit& hit : engine::Physics::BoxCastAll(end, half, Vec3(0, 1, 0), engine::Quat(1, 0, 0, 0),
+                                                                      0.001f, staticLayer, engine::QueryTriggers::Ignore)) {
+        BaseObject* wall = hit.collider ? hit.collider->GetComponentInParent<BaseObject>(true) : nullptr;
+        if (!wall || wall->objectType != ObjectType::StaticObject) continue;
+        const auto wallKnown = propNames.find(wall);
+        const std::string wallName = wallKnown != propNames.end() ? wallKnown->second : PathOf(wall->sceneObject(), *copy);
+        const std::string text = fmt::format("{} (MoveableObject): its way ends inside {} at {}", moverName, wallName,
+                                             Point(prop->transform().position() + mover->moveToPosition));
+        if (reported.insert(text).second) check.problems.push_back(text);
       }
     }
   }

@@ -2,8 +2,9 @@
 // each funnel's level list and each level file afresh and reports, per level: data problems
 // (unknown components, kinds, bullet types and other values the loader refused), meshes the
 // mesh library lacks, the shot list and the three-star count, the boss flag against the funnel's
-// rule, a missing player or target, and characters whose capsule (at their place or at any point
-// of their route) overlaps a wall or other static prop. `trickshot --validate` prints its lines.
+// rule, a missing player or target, characters whose capsule (at their place or at any point of
+// their route) overlaps a wall or other static prop, buttons wired to nothing, to themselves or in
+// a cycle, and moving props whose way takes no time or ends inside a wall. `trickshot --validate` prints its lines.
 #pragma once
 
 #include <string>
@@ -48,7 +49,12 @@ class LevelValidator {
 
  private:
   void CheckMeshesAndCast(LevelCheck& check, class Level& level);
+  // Characters clear of walls where they stand and on their routes; moving props whose way ends
+  // inside a wall.
   void CheckCharactersClearOfWalls(LevelCheck& check, class Level& level);
+  // Buttons wired to no prop, to themselves or in a cycle; moving props with a way that takes no
+  // time or a negative wait.
+  void CheckWiringAndMovers(LevelCheck& check, class Level& level);
   engine::AssetStore& store_;
 };
 

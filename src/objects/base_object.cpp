@@ -15,7 +15,11 @@
 #include "src/game/level.h"
 #include "src/game/player_data.h"
 #include "src/meshes/mesh_assets.h"
+#include "src/objects/button_controller.h"
+#include "src/objects/destructible.h"
+#include "src/objects/destructible_part.h"
 #include "src/objects/dynamic_object_controller.h"
+#include "src/objects/object_movement_controller_3d.h"
 #include "src/replay/replay_controller.h"
 
 #include <algorithm>
@@ -70,8 +74,11 @@ bool IsTintedKind(ObjectType type) {
 
 void BaseObject::Reflect(engine::FieldVisitor& v) {
   v.Field("objectType", objectType);
+  v.Field("objectMovementController", objectMovementController);
   v.Field("dynamicObjectController", dynamicObjectController);
+  v.Field("buttonController", buttonController);
   v.Field("characterObj", characterObj);
+  v.Field("destructibleObj", destructibleObj);
   v.Field("meshName", meshName);
   v.Field("startMovementOnBulletHit", startMovementOnBulletHit);
   v.Field("startMovementOnDynamicHit", startMovementOnDynamicHit);
@@ -90,6 +97,7 @@ void BaseObject::Reflect(engine::FieldVisitor& v) {
   v.Field("isConnectedToButton", isConnectedToButton);
   v.Field("buttonColor", buttonColor);
   v.Field("selectedColorIndex", selectedColorIndex);
+  v.Field("connectedButton", connectedButton);
   v.Field("useDefaultColor", useDefaultColor);
   v.Field("disableColliders", disableColliders);
   v.Field("showGizmos", showGizmos);
@@ -103,6 +111,25 @@ const std::string& BaseObject::MeshName() {
     if (!names.empty()) meshName = names.front();
   }
   return meshName;
+}
+
+void BaseObject::SetMovementTrigger(ObjectMovementController3D::MovementTrigger trigger) {
+  if (ObjectMovementController3D* mover = objectMovementController.get()) mover->movmentTrigger = trigger;
+}
+
+bool BaseObject::IsButtonTarget(const BaseObject* prop) const {
+  const ButtonController* button = buttonController.get();
+  if (!button || !prop) return false;
+  for (const auto& h : button->targets)
+    if (h.get() == prop) return true;
+  return false;
+}
+
+std::vector<BaseObject*> BaseObject::GetButtonTargets() const {
+  std::vector<BaseObject*> out;
+  if (const ButtonController* button = buttonController.get())
+    for (const auto& h : button->targets) out.push_back(h.get());
+  return out;
 }
 
 void BaseObject::SetMesh(const std::string& name) {
@@ -154,7 +181,8 @@ void BaseObject::OnValueChanged() {
   ValidateControlls();
   sceneObject().SetName(std::string(engine::EnumNames<ObjectType>::Get()[size_t(objectType)]) + "_" + meshName);
   SetLayer();
-  // Destructible.SetDebrisLayer: the Destructible class is not built yet.
+  if (objectType == ObjectType::Destructible)
+    if (Destructible* destructible = destructibleObj.get()) destructible->SetDebrisLayer();
   if (objectType == ObjectType::Floor)
     for (auto& c : meshColliders)
       if (c) c->SetConvex(false);
@@ -166,7 +194,8 @@ void BaseObject::OnValueChanged() {
     if (existing) engine::Destroy(existing);
     replayController.Reset();
   }
-  // MoveableObject's movement trigger becomes OnAction here once the movement controller exists.
+  if (objectType == ObjectType::MoveableObject && ShouldUseOnActionMovementTrigger())
+    SetMovementTrigger(ObjectMovementController3D::MovementTrigger::OnAction);
   if (disableColliders) {
     for (auto& c : meshColliders)
       if (c) c->SetEnabled(false);
@@ -244,8 +273,8 @@ void BaseObject::LoadDebris() {
   debrisPivot = pivot;
   MeshDataDebrisPtr debris = MeshAssets::GetDebrisMeshData(meshName + "Debris");
   if (!debris) return;
-  // The destructible's part behaviour is added by the Destructible class, which is not built yet.
-  MeshAssets::Utility::EnsureMeshesDebris(*debris, debrisMeshObjects, debrisMeshColliders, *pivot, GetMaterial());
+  MeshAssets::Utility::EnsureMeshesDebris(*debris, debrisMeshObjects, debrisMeshColliders, *pivot, GetMaterial(),
+                                          [](engine::SceneObject& part) { part.AddComponent<DestructiblePart>(); });
   MeshAssets::Utility::EnsureUnselectOnChildren(*pivot);
 }
 
@@ -268,10 +297,14 @@ void BaseObject::ValidateControll(bool& exit, engine::Handle<T>& remembered, boo
 
 void BaseObject::ValidateControlls() {
   bool exit = false;
-  // Movement controller (MoveableObject): not built yet.
+  ValidateControll(exit, objectMovementController, objectType == ObjectType::MoveableObject);
   ValidateControll(exit, dynamicObjectController, objectType == ObjectType::DynamicObject);
   ValidateControll(exit, characterObj, objectType == ObjectType::Character);
-  // Bomb, ButtonController, SpinningObject, Destructible, Shield and AttractorController: not built yet.
+  // Bomb: its class is not built yet.
+  ValidateControll(exit, buttonController, objectType == ObjectType::Button);
+  // SpinningObject: its class is not built yet.
+  ValidateControll(exit, destructibleObj, objectType == ObjectType::Destructible);
+  // Shield and AttractorController: not built yet.
   playerController.Reset();
   if (objectType != ObjectType::Player) return;
   PlayerController* player = GetComponentInChildren<PlayerController>(true);
@@ -340,10 +373,11 @@ const ColorStyleData& BaseObject::CurrentTheme() {
 engine::MaterialPtr BaseObject::GetMaterial() {
   const ColorStyleData& theme = CurrentTheme();
   if (IsTintedKind(objectType)) {
-    // connectedButton: the ButtonController class is not built yet, so the palette always decides.
     const std::vector<engine::Color>& palette = theme.buttonColors;
     if (selectedColorIndex < 0) selectedColorIndex = GetDefaultColorIndex();
-    if (palette.empty()) {
+    if (const ButtonController* button = connectedButton.get()) {
+      buttonColor = button->ButtonColor();
+    } else if (palette.empty()) {
       engine::Log::Warning("BaseObject {}: the theme {} has no button colours", sceneObject().name(), theme.name);
     } else {
       if (selectedColorIndex >= int(palette.size())) selectedColorIndex = int(palette.size()) - 1;
@@ -378,7 +412,8 @@ void BaseObject::UpdateTheme() {
   if (objectType == ObjectType::Player || objectType == ObjectType::Character)
     for (engine::MeshRenderer* r : sceneObject().GetComponentsInChildren<engine::MeshRenderer>(false))
       if (r->sceneObject().name().find("Throw") == std::string::npos) r->SetSharedMaterial(GetMaterial());
-  // A Button's own theme step belongs to the ButtonController class, not built yet.
+  if (objectType == ObjectType::Button)
+    if (ButtonController* button = buttonController.get()) button->UpdateTheme();
 }
 
 void BaseObject::CleanUpForSaving() {
@@ -403,6 +438,35 @@ engine::MeshPtr BaseObject::GetCombinedMesh() {
   t.SetRotation(rotation);
   t.SetLocalScale(scale);
   return combined;
+}
+
+// --- button wiring ---
+
+void BaseObject::OnConnectedToButton(ButtonController* button) {
+  if (ObjectMovementController3D* mover = objectMovementController.get()) mover->ConnectedToButton();
+  if (DynamicObjectController* dynamic = dynamicObjectController.get()) dynamic->ConnectedToButton();
+  // A bomb is told here too and rebuilds its graphics and colliders (the bomb's class wires here).
+  isConnectedToButton = true;
+  connectedButton = button;
+  UpdateTheme();
+}
+
+void BaseObject::OnRemovedFromButton() {
+  if (ObjectMovementController3D* mover = objectMovementController.get()) mover->RemovedFromButton();
+  if (DynamicObjectController* dynamic = dynamicObjectController.get()) dynamic->RemovedFromButton();
+  // The bomb (rebuilt as well) and the attractor controller are told here (their classes wire here).
+  selectedColorIndex = GetDefaultColorIndex();
+  isConnectedToButton = false;
+  connectedButton.Reset();
+}
+
+void BaseObject::BreakOtherInstances(ButtonController* button) {
+  for (ButtonController* other : engine::FindObjectsOfType<ButtonController>(true)) {
+    if (other == button) continue;
+    for (auto& target : other->targets)
+      if (target.get() == this) target.Reset();
+    std::erase_if(other->targetsTemp, [this](const engine::Handle<BaseObject>& h) { return h.get() == this; });
+  }
 }
 
 // --- events ---
@@ -435,7 +499,10 @@ void BaseObject::BombHit(const engine::Vec3& force) {
     case ObjectType::Character:
       if (Character* c = characterObj.get()) c->BombHit(force);
       break;
-    // Bomb.BombHit, Destructible.BombHit, AttractorController.BombHit: not built yet.
+    case ObjectType::Destructible:
+      if (Destructible* d = destructibleObj.get()) d->BombHit(force);
+      break;
+    // Bomb.BombHit (the bomb explodes) and AttractorController.BombHit: their classes wire here.
     default:
       break;
   }
@@ -450,8 +517,14 @@ void BaseObject::OnActionFromButton() {
     case ObjectType::Character:
       if (Character* c = characterObj.get()) c->OnActionFromButton();
       break;
-    // MoveableObject (toggle or start), Bomb.Explode, Shield.ToggleShield,
-    // AttractorController.OnActionFromButton: not built yet.
+    case ObjectType::MoveableObject:
+      if (ObjectMovementController3D* mover = objectMovementController.get()) {
+        if (mover->HasMoved()) mover->ToggleMovementActivated();
+        else mover->StartMovement();
+      }
+      break;
+    // Bomb.Explode, Shield.ToggleShield and AttractorController.OnActionFromButton: their classes
+    // wire here.
     default:
       break;
   }
@@ -459,7 +532,7 @@ void BaseObject::OnActionFromButton() {
 
 void BaseObject::StartMovement() {
   if (ReplayManager::isPlayingReplay()) return;
-  // ObjectMovementController3D.StartMovement: the movement controller is not built yet.
+  if (ObjectMovementController3D* mover = objectMovementController.get()) mover->StartMovement();
 }
 
 void BaseObject::InRangeOfAttractor(AttractorController* /*attractor*/) {
@@ -468,7 +541,7 @@ void BaseObject::InRangeOfAttractor(AttractorController* /*attractor*/) {
 
 void BaseObject::OnStartPlayback() {
   if (Character* c = characterObj.get()) c->StartedPlayback();
-  // The movement controller's StartedPlayback: not built yet.
+  if (ObjectMovementController3D* mover = objectMovementController.get()) mover->StartedPlayback();
   if (DynamicObjectController* d = dynamicObjectController.get()) d->StartedPlayback();
 }
 

@@ -15,6 +15,7 @@
 #include "src/meshes/mesh_data.h"
 #include "src/meshes/mesh_object.h"
 #include "src/meshes/object_type.h"
+#include "src/objects/object_movement_controller_3d.h"
 #include "src/player/bullet_type.h"
 #include "src/replay/replay_manager.h"
 
@@ -23,7 +24,9 @@
 
 namespace trickshot {
 
+class ButtonController;
 class Character;
+class Destructible;
 class DynamicObjectController;
 class ReplayController;
 class AttractorController;
@@ -39,13 +42,13 @@ class BaseObject : public CommonBehaviour {
   // --- settings ---
   ObjectType objectType = ObjectType::StaticObject;
   // --- the kind's behaviour (only the one of the prop's kind is kept) ---
-  // objectMovementController (MoveableObject): its class is not built yet; the slot stays empty.
-  engine::Handle<DynamicObjectController> dynamicObjectController;  // DynamicObject
-  // buttonController (Button): its class is not built yet.
-  engine::Handle<Character> characterObj;  // Character
+  engine::Handle<ObjectMovementController3D> objectMovementController;  // MoveableObject
+  engine::Handle<DynamicObjectController> dynamicObjectController;      // DynamicObject
+  engine::Handle<ButtonController> buttonController;                    // Button
+  engine::Handle<Character> characterObj;                               // Character
   // bombObj (Bomb): its class is not built yet.
   // spinningObj (SpinningObject): its class is not built yet.
-  // destructibleObj (Destructible): its class is not built yet.
+  engine::Handle<Destructible> destructibleObj;  // Destructible
   // shieldObj (Shield): its class is not built yet.
   // attractorCtrl (Attractor): its class is not built yet.
   engine::Handle<PlayerController> playerController;  // Player: found on the template copy
@@ -69,6 +72,7 @@ class BaseObject : public CommonBehaviour {
   bool isConnectedToButton = false;
   engine::Color buttonColor = engine::Color::White();
   int selectedColorIndex = -1;  // into the theme's button palette; below 0: the kind's default
+  engine::Handle<ButtonController> connectedButton;  // the button targeting the prop, or none
   bool useDefaultColor = false;  // authored; has no effect
   bool disableColliders = false;
   engine::MeshPtr combinedMesh;
@@ -90,6 +94,11 @@ class BaseObject : public CommonBehaviour {
   // Sets the mesh name and rebuilds.
   void SetMesh(const std::string& name);
   bool ShouldUseOnActionMovementTrigger() const { return startMovementOnBulletHit || startMovementOnDynamicHit; }
+  // Sets what starts the prop's movement (a moving prop only).
+  void SetMovementTrigger(ObjectMovementController3D::MovementTrigger trigger);
+  // Whether this button's targets hold `prop`; a list copy of them (none for other kinds).
+  bool IsButtonTarget(const BaseObject* prop) const;
+  std::vector<BaseObject*> GetButtonTargets() const;
   // The names a prop of this kind may use (none for a button).
   std::vector<std::string> GetMeshNames() const;
   // The library record of the prop (none for characters, buttons and the player).
@@ -118,6 +127,14 @@ class BaseObject : public CommonBehaviour {
   // restored afterwards); null when there is none.
   engine::MeshPtr GetCombinedMesh();
 
+  // --- button wiring (called by ButtonController) ---
+  // The prop became a target of `button`: the behaviours are told and it takes the button's colour.
+  void OnConnectedToButton(ButtonController* button);
+  // The prop is no target any more; it keeps its tint until the theme is next applied.
+  void OnRemovedFromButton();
+  // Every other button in the scene forgets this prop: it answers to one button at a time.
+  void BreakOtherInstances(ButtonController* button);
+
   // --- events (all ignored while a replay plays) ---
   void HitByBullet(const engine::Vec3& point, const engine::Vec3& normal, const engine::Vec3& bulletDirection,
                    BulletType bulletType);
@@ -136,9 +153,10 @@ class BaseObject : public CommonBehaviour {
   void Update() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
 
- private:
   // The theme in use: the game manager's, else the level's in the scene, else a default one.
   static const ColorStyleData& CurrentTheme();
+
+ private:
   template <class T>
   void ValidateControll(bool& exit, engine::Handle<T>& remembered, bool keep);
 

@@ -14,6 +14,8 @@
 #include "src/game/layer_manager.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/button_object.h"
+#include "src/objects/destructible_part.h"
 #include "src/player/shot_path.h"
 #include "src/replay/replay_controller.h"
 
@@ -124,8 +126,11 @@ void Bullet::FixedUpdate() {
     Vec3 reflected = engine::math::SafeNormalize(Flat(engine::math::Reflect(dir, hit.normal)));
     distanceTravelled += glm::length(hit.point - pos);
     engine::SceneObject& hitNode = hit.rigidbody ? hit.rigidbody->sceneObject() : hit.collider->sceneObject();
-    BaseObject* prop = hitNode.GetComponentInParent<BaseObject>();
-    if (prop) prop->HitByBullet(hit.point, hit.normal, direction, bulletType);
+    // A debris piece takes the hit itself; anything else through the prop it belongs to.
+    DestructiblePart* piece = hit.rigidbody ? hit.rigidbody->sceneObject().GetComponent<DestructiblePart>() : nullptr;
+    BaseObject* prop = piece ? nullptr : hitNode.GetComponentInParent<BaseObject>();
+    if (piece) piece->HitByBullet(hit.point, hit.normal, direction, bulletType);
+    else if (prop) prop->HitByBullet(hit.point, hit.normal, direction, bulletType);
     if (prop && prop->objectType == ObjectType::Character) {
       Character* character = prop->GetComponent<Character>();
       if (character && character->IsBoss() && !character->HasBeenHit()) {  // it absorbed the hit
@@ -133,6 +138,7 @@ void Bullet::FixedUpdate() {
         return;
       }
     }
+    if (ButtonObject* pad = hit.collider->sceneObject().GetComponent<ButtonObject>()) pad->PressedButton();
     LayerManager* layers = LayerManager::Instance();
     if (layers && (hitNode.layer() == layers->characterLayer || hitNode.layer() == layers->characterPart)) continue;
     // Ricochet: a fresh path from the hit point.

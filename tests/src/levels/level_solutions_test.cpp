@@ -2,6 +2,7 @@
 // twice gives the same result, and firing every shot straight ahead always ends the level.
 #include "engine/platform/scripted_input.h"
 #include "src/game/level_assets.h"
+#include "tests/src/levels/funnel_levels.h"
 #include "tests/src/levels/level_session.h"
 
 #include <gtest/gtest.h>
@@ -79,19 +80,19 @@ TEST_P(LevelSolution, ShotsStraightAheadAlwaysEndTheLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, 15));
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, FunnelCLevelCount()),
+                         [](const ::testing::TestParamInfo<int>& param) { return FunnelCLevelNames()[size_t(param.param)]; });
 
-// The funnel opens with the fifteen levels in order, and every one of them has a solution script.
+// The funnel opens with the fifteen levels in order, and every level it lists has a solution script.
 TEST(LevelFunnel, OpensWithTheFifteenLevelsEachWithASolution) {
   LevelSession session("funnel");
   ASSERT_TRUE(session.Start(0));
   const std::vector<Level*> levels = LevelAssets::GetAllLevels();
   ASSERT_GE(levels.size(), 15u);
-  for (size_t i = 0; i < 15; ++i) {
-    const std::string name = levels[i]->sceneObject().name();
-    EXPECT_EQ(name, fmt::format("L{:02}", i + 1));
-    EXPECT_TRUE(std::filesystem::exists(SolutionFile(name))) << name;
-  }
+  for (size_t i = 0; i < 15; ++i) EXPECT_EQ(levels[i]->sceneObject().name(), fmt::format("L{:02}", i + 1));
+  ASSERT_EQ(int(levels.size()), FunnelCLevelCount());
+  for (const Level* level : levels)
+    EXPECT_TRUE(std::filesystem::exists(SolutionFile(level->sceneObject().name()))) << level->sceneObject().name();
 }
 
 }  // namespace

@@ -137,6 +137,42 @@ const std::string kWalker = R"(, {"name": "Walker", "position": [3, 0, 3], "comp
     {"type": "BaseObject", "objectType": "Character", "meshName": "Enemy"},
     {"type": "Character", "waypoints": [{"position": [3, 0, 3], "walkToNextDuration": 1}, {"position": [0, 0, 6]}]}]})";
 
+// A button wired to `targets` (ids of this file), and two buttons wired to each other.
+std::string ButtonTo(const std::string& name, const std::string& id, const std::string& targets) {
+  return R"(, {"name": ")" + name + R"(", "position": [2, 0, 3], "components": [{"type": "BaseObject", "id": ")" + id +
+         R"(", "objectType": "Button"}, {"type": "ButtonController", "targets": [)" + targets + "]}]}";
+}
+// A platform whose way, `settings`, runs from (3, 0, 2).
+std::string MoverWith(const std::string& settings) {
+  return R"(, {"name": "Lift", "position": [3, 0, 2], "components": [{"type": "BaseObject", "objectType": "MoveableObject",
+      "meshName": "Platform3"}, {"type": "ObjectMovementController3D", "useMovement": true, "moveToPosition": [0, 0, -1])" +
+         settings + "}]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Props, BadLevels,
+    ::testing::Values(
+        BadLevelCase{"ButtonToAMissingProp", FixtureLevel("Bad", "", ButtonTo("Pad", "pad", "99")),
+                     "Pad (Button): target 0 names no prop of this level"},
+        BadLevelCase{"ButtonToItself", FixtureLevel("Bad", "", ButtonTo("Pad", "pad", R"("pad")")), "Pad (Button) is wired to itself"},
+        BadLevelCase{"ButtonsInACycle",
+                     FixtureLevel("Bad", "", ButtonTo("PadA", "a", R"("b")") + ButtonTo("PadB", "b", R"("a")")),
+                     "PadA (Button) is wired in a cycle: PadA -> PadB -> PadA"},
+        BadLevelCase{"MoverWithAZeroDuration", FixtureLevel("Bad", "", MoverWith(R"(, "moveUpDuration": 0)")),
+                     "Lift (MoveableObject): moveUpDuration is 0 s"},
+        BadLevelCase{"MoverWithANegativeDuration", FixtureLevel("Bad", "", MoverWith(R"(, "moveUpDuration": -1)")),
+                     "Lift (MoveableObject): moveUpDuration is -1 s"},
+        BadLevelCase{"MoverWithANegativeWait", FixtureLevel("Bad", "", MoverWith(R"(, "moveDownWait": -0.5)")),
+                     "moveDownWait is -0.5 s"},
+        BadLevelCase{"UnknownPlayMode", FixtureLevel("Bad", "", MoverWith(R"(, "movementPlayMode": "Bounce")")),
+                     "in Bad/Lift: "},
+        BadLevelCase{"MoverEndingInsideAWall",
+                     FixtureLevel("Bad", "", R"(, {"name": "Lift", "position": [3, 0, 2], "components": [{"type": "BaseObject",
+                       "objectType": "MoveableObject", "meshName": "Platform3"}, {"type": "ObjectMovementController3D",
+                       "useMovement": true, "moveToPosition": [-3, 0, 4]}]})"),
+                     "Lift (MoveableObject): its way ends inside Wall at (0.0, 6.0)"}),
+    [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
+
 INSTANTIATE_TEST_SUITE_P(
     Problems, BadLevels,
     ::testing::Values(

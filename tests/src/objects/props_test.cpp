@@ -144,8 +144,15 @@ TEST_F(PropsTest, LayersAndTintsFollowTheKind) {
     BaseObject* prop = Prop(c.type, c.mesh);
     engine::SceneObject& node = prop->sceneObject();
     EXPECT_EQ(node.layer(), c.propLayer);
-    for (engine::Transform* child : node.transform().children())
+    for (engine::Transform* child : node.transform().children()) {
+      // A destructible's debris pieces wait on the dynamic layer, the layer they fall on.
+      if (child->sceneObject().name() == "DebrisObjectPivot") {
+        EXPECT_EQ(child->sceneObject().layer(), c.childLayer);
+        for (engine::Transform* piece : child->children()) EXPECT_EQ(piece->sceneObject().layer(), layers.dynamicLayer);
+        continue;
+      }
       ExpectLayers(child->sceneObject(), c.childLayer, child->sceneObject().name());
+    }
     ASSERT_FALSE(prop->meshObjects.empty());
     engine::MaterialPtr material = prop->meshObjects.front()->GetMaterial();
     ASSERT_TRUE(material);
@@ -192,8 +199,14 @@ TEST_F(PropsTest, TheCombinedMeshIsPlacedRelativeToThePropWhereverItStands) {
   EXPECT_LT(engine::math::Angle(crate->transform().rotation(), turned), 1e-3f);
   EXPECT_EQ(crate->transform().localScale(), Vec3(2));
 
-  BaseObject* button = Prop(ObjectType::Button, "");  // builds no meshes
-  EXPECT_FALSE(button->GetCombinedMesh());
+  // A button builds no pivot: its combined mesh is that of the button model under its node.
+  BaseObject* button = Prop(ObjectType::Button, "");
+  engine::MeshPtr model = button->GetCombinedMesh();
+  ASSERT_TRUE(model);
+  EXPECT_GT(model->vertexCount(), 0);
+  BaseObject* wall = Prop(ObjectType::StaticObject, "Wall2", {0, 0, 8});
+  wall->objectPivot->SetActive(false);
+  EXPECT_FALSE(wall->GetCombinedMesh());  // nothing active to combine
 }
 
 TEST_F(PropsTest, AFloorKeepsItsMeshCollidersConcaveAndDisabledCollidersStayOff) {

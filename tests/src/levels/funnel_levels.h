@@ -1,0 +1,31 @@
+// The level names of the shipped funnel "C" in play order ("Levels/L03" -> "L03"), read from the
+// funnel file, so the level suites cover every level the funnel lists.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace trickshot::levels {
+
+inline std::vector<std::string> FunnelCLevelNames() {
+  const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
+  const std::filesystem::path root = source ? std::filesystem::path(source) : std::filesystem::current_path();
+  std::ifstream in(root / "assets" / "Funnels" / "C.json");
+  const nlohmann::json funnel = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> names;
+  if (!funnel.is_object() || !funnel.contains("levels") || !funnel["levels"].is_array()) return names;
+  for (const nlohmann::json& entry : funnel["levels"]) {
+    const std::string path = entry.is_string() ? entry.get<std::string>() : std::string();
+    names.push_back(path.substr(path.rfind('/') + 1));
+  }
+  return names;
+}
+
+inline int FunnelCLevelCount() { return int(FunnelCLevelNames().size()); }
+
+}  // namespace trickshot::levels
