@@ -21,7 +21,7 @@ class Rigidbody;
 
 class PhysicsSystem : public EngineSystem {
  public:
-  PhysicsSystem(Engine& engine, const PhysicsSettings& settings = {});
+  PhysicsSystem(Engine& engine, const PhysicsWorldSettings& settings = {});
   ~PhysicsSystem() override;
 
   int order() const override { return -100; }  // before rendering and audio within each phase

@@ -230,7 +230,7 @@ struct PhysicsWorld::Impl {
     }
   };
 
-  PhysicsSettings settings;
+  PhysicsWorldSettings settings;
   LayerTable layers;
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
@@ -254,7 +254,7 @@ struct PhysicsWorld::Impl {
   std::vector<ContactEvent> events;
   std::vector<ContactPoint> points;
 
-  explicit Impl(const PhysicsSettings& s) : settings(s) {
+  explicit Impl(const PhysicsWorldSettings& s) : settings(s) {
     if (!(settings.fixedStep > 0.0f)) {
       Log::Error("physics: fixed step {} s is not positive; using 0.02 s", settings.fixedStep);
       settings.fixedStep = 0.02f;
@@ -1031,10 +1031,10 @@ struct PhysicsWorld::Impl {
 
 // --- PhysicsWorld ---
 
-PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
+PhysicsWorld::PhysicsWorld(const PhysicsWorldSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
-const PhysicsSettings& PhysicsWorld::settings() const { return impl_->settings; }
+const PhysicsWorldSettings& PhysicsWorld::settings() const { return impl_->settings; }
 Vec3 PhysicsWorld::gravity() const { return ToVec(impl_->world.getGravity()); }
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {

@@ -14,7 +14,7 @@
 namespace engine {
 
 // World-wide tunables.
-struct PhysicsSettings {
+struct PhysicsWorldSettings {
   Vec3 gravity{0.0f, -9.81f, 0.0f};  // m/s^2
   float fixedStep = 0.02f;            // s; the length of one Step (drag laws are computed for it)
   int solverIterations = 10;          // sequential-impulse iterations per step
@@ -26,12 +26,12 @@ struct PhysicsSettings {
 
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(const PhysicsSettings& settings = {});
+  explicit PhysicsWorld(const PhysicsWorldSettings& settings = {});
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  const PhysicsSettings& settings() const;
+  const PhysicsWorldSettings& settings() const;
 
   // --- world ---
   Vec3 gravity() const;

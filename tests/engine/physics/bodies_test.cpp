@@ -8,8 +8,8 @@
 namespace engine::test {
 namespace {
 
-PhysicsSettings NoGravity() {
-  PhysicsSettings s;
+PhysicsWorldSettings NoGravity() {
+  PhysicsWorldSettings s;
   s.gravity = {0, 0, 0};
   return s;
 }
