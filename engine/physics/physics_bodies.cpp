@@ -259,7 +259,7 @@ void PhysicsWorld::Impl::SyncTriggers(BodyRec& b) {
 BodyId PhysicsWorld::CreateBody(const BodyDesc& descIn) {
   Impl& w = *impl_;
   BodyDesc desc = descIn;
-  if (!Finite(desc.pose.position)) {
+  if (!Finite(desc.pose)) {
     Log::Error("physics: body pose is not finite; body not created");
     return {};
   }
@@ -532,7 +532,7 @@ void PhysicsWorld::SetPose(BodyId id, const Pose& pose) {
   Impl& w = *impl_;
   BodyRec* b = w.Warned(id, "SetPose");
   if (!b) return;
-  if (!Finite(pose.position)) {
+  if (!Finite(pose)) {
     Log::Warning("physics: pose is not finite; unchanged");
     return;
   }
@@ -556,7 +556,7 @@ void PhysicsWorld::SetKinematicTarget(BodyId id, const Pose& pose) {
     SetPose(id, pose);
     return;
   }
-  if (!Finite(pose.position)) {
+  if (!Finite(pose)) {
     Log::Warning("physics: pose is not finite; unchanged");
     return;
   }
@@ -586,6 +586,10 @@ void PhysicsWorld::MoveRotation(BodyId id, const Quat& rotation) {
   if (!b) return;
   if (b->desc.kind == BodyKind::Static) {
     Log::Warning("physics: MoveRotation on a static body; use SetPose");
+    return;
+  }
+  if (!Finite(rotation)) {
+    Log::Warning("physics: MoveRotation target is not finite");
     return;
   }
   b->moveRotation = ToQuat(ToBt(rotation));

@@ -212,6 +212,10 @@ std::vector<QueryHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& h
   Impl& w = *impl_;
   btVector3 dir;
   if (!w.ValidRay(center, direction, maxDistance, dir)) return {};
+  if (!Finite(orientation)) {
+    Log::Warning("physics: box cast orientation is not finite");
+    return {};
+  }
   if (!Finite(halfExtents) || halfExtents.x < kMinExtent || halfExtents.y < kMinExtent || halfExtents.z < kMinExtent) {
     Log::Warning("physics: box cast half extents ({}, {}, {}) must be at least {} m", halfExtents.x, halfExtents.y,
                  halfExtents.z, kMinExtent);

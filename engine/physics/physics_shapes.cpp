@@ -130,7 +130,7 @@ ColliderId PhysicsWorld::AddCollider(BodyId bodyId, const ColliderDesc& descIn) 
   BodyRec* b = w.Warned(bodyId, "AddCollider");
   if (!b) return {};
   ColliderDesc desc = descIn;
-  if (!Finite(desc.localPose.position)) {
+  if (!Finite(desc.localPose)) {
     Log::Error("physics: collider pose is not finite; collider not added");
     return {};
   }
@@ -238,7 +238,11 @@ void PhysicsWorld::SetColliderLayer(ColliderId id, int layer) {
 void PhysicsWorld::SetColliderShape(ColliderId id, const ShapeDesc& shape, const Pose& localPose) {
   Impl& w = *impl_;
   ColliderRec* c = w.Collider(id);
-  if (!c || !Finite(localPose.position)) return;
+  if (!c) return;
+  if (!Finite(localPose)) {
+    Log::Warning("physics: collider pose is not finite; shape unchanged");
+    return;
+  }
   ColliderRec fresh;
   std::unique_ptr<btCollisionShape> made = w.MakeShape(fresh, shape);
   if (!made) return;

@@ -45,6 +45,12 @@ constexpr float kBoxMargin = 0.04f;         // m: Bullet's inner margin on boxes
 constexpr float kMinExtent = 0.0005f;       // m: smallest half extent or radius accepted
 
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+inline bool Finite(const Quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+// Poses from callers are checked whole: a non-finite rotation is refused like a non-finite
+// position (a zero quaternion still reads as no rotation).
+inline bool Finite(const Pose& p) { return Finite(p.position) && Finite(p.rotation); }
 
 // The surface values the combine callbacks read, one per collider and one per body (its first
 // solid collider's).
