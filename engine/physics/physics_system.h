@@ -29,6 +29,7 @@ class PhysicsSystem : public EngineSystem {
   void PreRender(float interpolation) override;
   void SceneUnloading() override;
 
+  // The world this system mirrors the scene into; lives as long as the system.
   PhysicsWorld& world() { return world_; }
   // Brings the world up to date with the scene (teleports, layers, added or changed colliders).
   // Every step and every query does it first.
