@@ -28,15 +28,22 @@ function(trickshot_module name)
   target_link_libraries(${name} PUBLIC trickshot_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# trickshot_test(NAME SOURCES... LIBS...): a GoogleTest program registered with ctest.
+# trickshot_test(NAME [LOG_ERRORS_ONLY] SOURCES... LIBS... LABELS...): a GoogleTest program
+# registered with ctest. Its main (tests/support) fails a test that logs a warning or error it did
+# not capture; LOG_ERRORS_ONLY leaves warnings alone, for suites whose code under test logs
+# warnings as diagnostics.
 include(GoogleTest)
 function(trickshot_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "LOG_ERRORS_ONLY" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(test_main trickshot_test_main)
+  if(ARG_LOG_ERRORS_ONLY)
+    set(test_main trickshot_test_main_errors)
+  endif()
   if(NOT ARG_LABELS)
     set(ARG_LABELS unlabelled)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE trickshot_options ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE trickshot_options ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main})
   # gtest_discover_tests splits every list inside PROPERTIES into separate arguments, so the two
   # paths go in through a launcher instead of the ENVIRONMENT property, and a suite has one label.
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR

@@ -77,8 +77,8 @@ const Link kLinks[] = {{0, 1, {0, 6.15f, 0}, false},     {1, 2, {0, 6.6f, 0}, fa
 
 constexpr float kSleepLinear = 0.2f, kSleepAngular = 0.3f, kSleepTime = 0.5f;
 
-PhysicsSettings OurSettings() {
-  PhysicsSettings s;
+PhysicsWorldSettings OurSettings() {
+  PhysicsWorldSettings s;
   s.sleepLinearSpeed = kSleepLinear;
   s.sleepAngularSpeed = kSleepAngular;
   s.sleepTime = kSleepTime;
@@ -89,7 +89,7 @@ PhysicsSettings OurSettings() {
 struct OurScene {
   PhysicsWorld world;
   std::vector<BodyId> bodies;
-  explicit OurScene(const PhysicsSettings& settings) : world(settings) {
+  explicit OurScene(const PhysicsWorldSettings& settings) : world(settings) {
     for (const Static& s : kStatics) {
       BodyDesc d;
       d.kind = BodyKind::Static;

@@ -81,8 +81,20 @@ void Log::RemoveSink(LogSink* sink) {
   sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
 }
 
-LogCapture::LogCapture() { Log::AddSink(this); }
-LogCapture::~LogCapture() { Log::RemoveSink(this); }
+namespace {
+std::atomic<int> liveCaptures{0};
+}  // namespace
+
+LogCapture::LogCapture() {
+  ++liveCaptures;
+  Log::AddSink(this);
+}
+LogCapture::~LogCapture() {
+  Log::RemoveSink(this);
+  --liveCaptures;
+}
+
+bool LogCapture::AnyActive() { return liveCaptures > 0; }
 
 void LogCapture::Write(LogLevel level, std::string_view line) {
   std::lock_guard lock(mutex_);

@@ -66,7 +66,9 @@ class Log {
   static void RemoveSink(LogSink* sink);
 };
 
-// Collects every line logged while it lives.
+// Collects every line logged while it lives. A test that holds one has set out to read the log:
+// the test harness's check for unexpected warnings and errors leaves the lines logged while any
+// capture lives to that test.
 class LogCapture : public LogSink {
  public:
   struct Line {
@@ -85,6 +87,8 @@ class LogCapture : public LogSink {
   int Count(LogLevel level, std::string_view text) const;
   bool Contains(std::string_view text) const { return Count(text) > 0; }
   void Clear();
+  // Whether any capture is attached now.
+  static bool AnyActive();
 
  private:
   mutable std::mutex mutex_;

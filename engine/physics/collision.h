@@ -1,4 +1,6 @@
-// What contact callbacks and scene queries hand to game code.
+// What contact callbacks and scene queries hand to game code. The component pointers in them stay
+// valid until the end of the frame (destruction is deferred to then); keep a Handle<T> to hold
+// on to a component longer. A Collision handed to a callback lives for that call only.
 #pragma once
 
 #include "engine/physics/physics_types.h"

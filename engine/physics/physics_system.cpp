@@ -73,7 +73,7 @@ std::vector<Handle<Component>> Receivers(Collider& c, Rigidbody* body) {
 
 }  // namespace
 
-PhysicsSystem::PhysicsSystem(Engine& engine, const PhysicsSettings& settings) : engine_(engine), world_(settings) {
+PhysicsSystem::PhysicsSystem(Engine& engine, const PhysicsWorldSettings& settings) : engine_(engine), world_(settings) {
   world_.layers().SetName(1, "TransparentFX");
   world_.layers().SetName(2, "Ignore Raycast");
   world_.layers().SetName(4, "Water");

@@ -21,7 +21,7 @@ class Rigidbody;
 
 class PhysicsSystem : public EngineSystem {
  public:
-  PhysicsSystem(Engine& engine, const PhysicsSettings& settings = {});
+  PhysicsSystem(Engine& engine, const PhysicsWorldSettings& settings = {});
   ~PhysicsSystem() override;
 
   int order() const override { return -100; }  // before rendering and audio within each phase
@@ -29,6 +29,7 @@ class PhysicsSystem : public EngineSystem {
   void PreRender(float interpolation) override;
   void SceneUnloading() override;
 
+  // The world this system mirrors the scene into; lives as long as the system.
   PhysicsWorld& world() { return world_; }
   // Brings the world up to date with the scene (teleports, layers, added or changed colliders).
   // Every step and every query does it first.

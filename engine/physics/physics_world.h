@@ -1,6 +1,11 @@
 // PhysicsWorld: one 3D rigid-body world over Bullet, driven in fixed steps. Bodies own colliders;
 // solid colliders of a body form its shape, trigger colliders follow it and only report. Every
 // change is visible to the next query at once; the world is deterministic for the same calls.
+//
+// Lifetimes: ids are generation-checked and never dangle (a stale id reads as nothing). What the
+// world returns by value (poses, hits, id lists) is the caller's. Spans and pointers view the
+// world's own storage: the contact spans until the next Step(), Desc() until its collider is
+// removed; copy what you keep longer. settings() and layers() live as long as the world.
 #pragma once
 
 #include "engine/physics/physics_layers.h"
@@ -13,30 +18,42 @@
 
 namespace engine {
 
-// World-wide tunables.
-struct PhysicsSettings {
-  Vec3 gravity{0.0f, -9.81f, 0.0f};  // m/s^2
-  float fixedStep = 0.02f;            // s; the length of one Step (drag laws are computed for it)
-  int solverIterations = 10;          // sequential-impulse iterations per step
-  float sleepLinearSpeed = 0.2f;      // m/s: a body below this (and the angular one) rests
-  float sleepAngularSpeed = 0.3f;     // rad/s
-  float sleepTime = 0.5f;             // s of rest before an island sleeps (process-wide in Bullet)
-  float contactOffset = 0.01f;        // m: points closer than this count as touching
+// World-wide tunables, read once when the world is made.
+struct PhysicsWorldSettings {
+  // m/s^2, any finite vector; SetGravity changes it later. The game scales it at start.
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+  // s, > 0 (else 0.02 with an error): the length of one Step; force modes and drag act over it.
+  float fixedStep = 0.02f;
+  // Sequential-impulse iterations per step, >= 1 (lower values are raised to 1). More: stiffer
+  // stacks and joints, slower steps.
+  int solverIterations = 10;
+  // m/s, >= 0: a body slower than this (and than sleepAngularSpeed) is at rest; per-body
+  // thresholds: SetSleepThresholds.
+  float sleepLinearSpeed = 0.2f;
+  // rad/s, >= 0: the angular half of the rest test.
+  float sleepAngularSpeed = 0.3f;
+  // s, >= 0: rest time before an island sleeps. Bullet keeps it process-wide: the last world made
+  // sets it for every world.
+  float sleepTime = 0.5f;
+  // m, >= 0: contact points closer than this count as touching (events and callbacks).
+  float contactOffset = 0.01f;
 };
 
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(const PhysicsSettings& settings = {});
+  explicit PhysicsWorld(const PhysicsWorldSettings& settings = {});
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
-  const PhysicsSettings& settings() const;
+  // The settings in use (after the corrections above); lives as long as the world.
+  const PhysicsWorldSettings& settings() const;
 
   // --- world ---
   Vec3 gravity() const;
   // Changes gravity for every body that uses it, sleeping ones included.
   void SetGravity(const Vec3& gravity);
+  // The layer names and collision matrix; lives as long as the world.
   LayerTable& layers();
   const LayerTable& layers() const;
   // Re-applies the layer table after SetCollides calls (pairs that no longer collide end).
@@ -55,6 +72,7 @@ class PhysicsWorld {
   // A disabled body leaves the simulation and every query (and reads as asleep).
   void SetBodyEnabled(BodyId body, bool enabled);
   bool IsBodyEnabled(BodyId body) const;
+  // The desc's `user` pointer as given (the world never reads it); null for a stale id.
   void* BodyUser(BodyId body) const;
 
   BodyKind Kind(BodyId body) const;
@@ -130,6 +148,9 @@ class PhysicsWorld {
   bool IsValid(ColliderId collider) const;
   BodyId BodyOf(ColliderId collider) const;
   void* ColliderUser(ColliderId collider) const;
+  // The collider's description as the world holds it (sizes clamped, rotation normalised), or null
+  // for a stale id. Points into the world: valid until the collider is removed (RemoveCollider,
+  // DestroyBody, the world's end); later SetCollider* calls show through it.
   const ColliderDesc* Desc(ColliderId collider) const;
   void SetColliderEnabled(ColliderId collider, bool enabled);
   void SetColliderTrigger(ColliderId collider, bool isTrigger);
@@ -169,8 +190,13 @@ class PhysicsWorld {
                                         QueryTriggers triggers = QueryTriggers::Collide) const;
 
   // --- contacts of the last step: triggers first, then solid contacts, each by collider pair ---
+  // The spans view buffers that the next Step() refills: read them before stepping again and
+  // copy what you keep. Removing bodies or colliders leaves them as they are (ids in them may
+  // then be stale). Empty before the first step.
   std::span<const ContactEvent> contactEvents() const;
   std::span<const ContactPoint> contactPoints() const;
+  // The points of one event of this step (empty for exits, and for an event of another step
+  // whose range no longer fits).
   std::span<const ContactPoint> PointsOf(const ContactEvent& event) const;
 
   // Bodies and colliders alive (for tests and tools).

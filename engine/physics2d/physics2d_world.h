@@ -1,6 +1,9 @@
 // Physics2DWorld: flat rigid bodies over Box2D for the flat shape props, in the x-y plane, with
 // the same conventions as the 3D world: layers with a collision matrix, triggers that report and
 // never push (for every pair of body kinds), enter/stay/exit events sorted triggers first.
+//
+// Lifetimes as in 3D: ids are generation-checked; values returned are the caller's; the contact
+// spans view buffers that the next Step() refills.
 #pragma once
 
 #include "engine/physics/physics_layers.h"
@@ -18,11 +21,12 @@ using Collider2DId = PhysicsId<struct Collider2DTag>;
 
 enum class Shape2DKind { Box, Circle, Polygon };
 
+// World-wide tunables, read once when the world is made.
 struct Physics2DSettings {
-  Vec2 gravity{0.0f, -9.81f};  // m/s^2
-  float fixedStep = 0.02f;      // s per Step
-  int velocityIterations = 8;
-  int positionIterations = 3;
+  Vec2 gravity{0.0f, -9.81f};  // m/s^2, any finite vector
+  float fixedStep = 0.02f;      // s per Step, > 0 (else 0.02 with an error)
+  int velocityIterations = 8;   // Box2D's velocity iterations per step, >= 1: stiffer contacts when higher
+  int positionIterations = 3;   // Box2D's position iterations per step, >= 1: less overlap when higher
 };
 
 struct Body2DDesc {
@@ -161,6 +165,7 @@ class Physics2DWorld {
                                       uint32_t layerMask = kAllLayers,
                                       QueryTriggers triggers = QueryTriggers::Collide) const;
 
+  // The events and points of the last step; valid until the next Step(), which refills them.
   std::span<const Contact2DEvent> contactEvents() const;
   std::span<const Contact2DPoint> contactPoints() const;
 

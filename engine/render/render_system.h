@@ -3,6 +3,11 @@
 // lights and renderers (components register themselves while active and enabled), advances
 // trails and particles, culls and sorts, fits the shadow map and hands the frame to a backend.
 // With the null backend all of this still happens; only the drawing is skipped.
+//
+// Lifetimes: the registry lists change whenever a camera, light or renderer is enabled, disabled
+// or destroyed, so do not hold a reference to them across such calls. Component pointers stay
+// valid until the end of the frame (destruction is deferred). stats() and the plans are replaced
+// by the next Render(); copy what you keep.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -38,10 +43,10 @@ class RenderSystem : public EngineSystem {
   void SetTargetSize(int width, int height);
   Vec2 targetSize() const { return {float(width_), float(height_)}; }
 
-  // --- settings ---
+  // --- settings (read every frame) ---
   ShadowQuality shadowQuality = ShadowQuality::Hard;  // switched at run time by the frame-rate monitor
-  int shadowMapSize = 2048;                           // texels per side
-  float shadowBias = 0.04f;                           // world units
+  int shadowMapSize = 2048;                           // texels per side, > 0 (a power of two suits GL)
+  float shadowBias = 0.04f;                           // world units (m) >= 0: more hides acne, detaches shadows
   Color ambientSky{0.56f, 0.58f, 0.64f, 1};           // ambient from above
   Color ambientGround{0.38f, 0.35f, 0.32f, 1};        // ambient from below
   Vec3 particleGravity{0, -9.81f, 0};                 // what gravityModifier 1 means

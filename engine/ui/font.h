@@ -1,7 +1,8 @@
 // Font: one face baked into a signed-distance-field atlas at build time (tools/font_atlas). A
 // ".font" file holds the metrics and glyph places; its atlas PNG lies beside it. Fonts load from
 // the asset store ("Fonts/UIRegular", "Fonts/UIBold"). Metrics are pixels at the baked size;
-// text of any size scales them by size / bakedSize.
+// text of any size scales them by size / bakedSize. A font does not change once loaded: glyph
+// pointers from Find and the texture stay valid as long as the font (its FontPtr) lives.
 #pragma once
 
 #include "engine/core/asset.h"

@@ -7,6 +7,11 @@
 // into batches and hands them to the render backend.
 //
 // Layout is in pixels of the render target, origin bottom left, y up.
+//
+// Lifetimes: canvases() changes when a canvas is enabled, disabled or destroyed. Graphic and
+// handler pointers (Raycast, selected) stay valid until the end of the frame (destruction is
+// deferred); keep a Handle<T> longer. drawList() and stats() are rebuilt by the next Render() or
+// BuildDrawList().
 #pragma once
 
 #include "engine/core/engine.h"

@@ -1,4 +1,5 @@
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,9 @@ TEST_F(LifecycleTest, PersistentObjectsSurviveASceneLoad) {
   EXPECT_FALSE(gone);
   EXPECT_NE(engine.scene().Find("keep"), nullptr);
   EXPECT_NE(engine.scene().Find("fresh"), nullptr);
+  LogCapture log;
   EXPECT_FALSE(engine.LoadScene("Missing"));
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Scene \"Missing\" is unknown"), 1);
 }
 
 TEST_F(LifecycleTest, FindByTypeSeesActiveObjectsUnlessAskedForInactive) {

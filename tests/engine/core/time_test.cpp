@@ -1,4 +1,5 @@
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,10 @@ TEST(TimeTest, PhysicsStepsFollowScaledTimeAndSeeThePhysicsClock) {
 TEST(TimeTest, NegativeTimeScaleIsRefused) {
   Engine engine;
   Time::SetTimeScale(0.25f);
+  LogCapture log;
   Time::SetTimeScale(-1);
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.25f);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Time scale -1 refused: it must be 0 or more"), 1);
 }
 
 TEST(TimeTest, InterpolationFactorIsTheLeftoverOfTheAccumulator) {

@@ -1,4 +1,5 @@
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 
 #include <gtest/gtest.h>
 
@@ -99,7 +100,11 @@ TEST_F(TransformTest, CyclesAreRefusedAndSiblingOrderIsKept) {
   SceneObject* a = CreateObject("a");
   SceneObject* b = CreateObject("b", &a->transform());
   SceneObject* c = CreateObject("c", &a->transform());
-  a->transform().SetParent(&b->transform());
+  {
+    LogCapture log;
+    a->transform().SetParent(&b->transform());
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Cannot parent a under its own descendant b"), 1);
+  }
   EXPECT_EQ(a->transform().parent(), nullptr);
   EXPECT_EQ(a->transform().GetChild(0), &b->transform());
   c->transform().SetAsFirstSibling();

@@ -55,6 +55,7 @@ TEST_F(AssetStoreTest, LoadAllGivesEveryAssetOfTheTypeSortedByPath) {
 }
 
 TEST_F(AssetStoreTest, UnsafePathsAreRefused) {
+  LogCapture outer;  // the issues these cases check are also logged, one warning line each
   EXPECT_TRUE(AssetStore::IsSafePath("FBX/Props/Crate"));
   EXPECT_TRUE(AssetStore::IsSafePath("GameSettings"));
   const char* unsafe[] = {"", "../store/a/GameSettings", "/etc/passwd", "Texts/../GameSettings", "Texts//Credits",
@@ -107,6 +108,7 @@ TEST_F(AssetStoreTest, UnusableDataFilesAreReportedAndGiveNull) {
 }
 
 TEST_F(AssetStoreTest, DataAssetsSaveToTheLayoutTheyLoadFrom) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   auto settings = store_.Load<TestSettings>("GameSettings");
   ASSERT_TRUE(settings);
   DataReport report;

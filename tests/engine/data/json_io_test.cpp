@@ -169,6 +169,7 @@ TEST_F(JsonIoTest, ReadsTheHandWrittenForms) {
 }
 
 TEST_F(JsonIoTest, MistypedValuesAreReportedWithTheirPathAndKeepDefaults) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   Json json = Json::parse(R"({
     "flag": 1,
     "count": "three",
@@ -189,6 +190,8 @@ TEST_F(JsonIoTest, MistypedValuesAreReportedWithTheirPathAndKeepDefaults) {
   DataReport report;
   const std::string base = "objects[3].components[1]";
   AllFields f = Read(json, report, base);
+  for (const DataIssue& issue : report.issues())
+    EXPECT_EQ(log.Count(LogLevel::Warning, "Data: " + issue.ToString()), 1) << issue.ToString();
 
   struct Expected {
     const char* path;
@@ -256,6 +259,7 @@ TEST_F(JsonIoTest, MalformedTextIsReportedWithLineAndColumn) {
 }
 
 TEST_F(JsonIoTest, AssetPathsThatCannotBeLoadedAreReported) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   Json json = Json::parse(R"({"text": "Texts/Missing"})");
   DataReport report;
   EXPECT_EQ(Read(json, report).text, nullptr);
@@ -269,6 +273,7 @@ TEST_F(JsonIoTest, AssetPathsThatCannotBeLoadedAreReported) {
 }
 
 TEST_F(JsonIoTest, WritingReportsWhatCannotBeSaved) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   SceneObject* outside = scene_.CreateObject("Outside");
   AllFields f;
   f.target = outside;                                   // not in the saved set

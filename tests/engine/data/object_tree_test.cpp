@@ -30,6 +30,7 @@ class ObjectTreeTest : public ::testing::Test {
 };
 
 TEST_F(ObjectTreeTest, LoadsATreeWithReferencesAndSkipsWhatIsUnknown) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   std::string text = ReadFixture("trees/level.json");
   ASSERT_FALSE(text.empty());
   SceneObject* holder = engine_.scene().CreateObject("Holder");
@@ -84,6 +85,7 @@ TEST_F(ObjectTreeTest, LoadsATreeWithReferencesAndSkipsWhatIsUnknown) {
 }
 
 TEST_F(ObjectTreeTest, CreationHooksRunOnceEveryFieldAndReferenceIsSet) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   DataReport report;
   std::vector<SceneObject*> roots =
       LoadObjectTreeText(ReadFixture("trees/level.json"), engine_.scene(), nullptr, "trees/level.json", report);
@@ -107,6 +109,7 @@ TEST_F(ObjectTreeTest, CreationHooksRunOnceEveryFieldAndReferenceIsSet) {
 }
 
 TEST_F(ObjectTreeTest, SaveLoadSaveGivesTheSameText) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   DataReport report;
   std::vector<SceneObject*> roots =
       LoadObjectTreeText(ReadFixture("trees/level.json"), engine_.scene(), nullptr, "trees/level.json", report);
@@ -138,6 +141,7 @@ TEST_F(ObjectTreeTest, SaveLoadSaveGivesTheSameText) {
 }
 
 TEST_F(ObjectTreeTest, UnusableDocumentsAndEntriesAreReported) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   struct Case {
     const char* text;
     size_t roots;
@@ -179,6 +183,7 @@ TEST_F(ObjectTreeTest, UnusableDocumentsAndEntriesAreReported) {
 }
 
 TEST_F(ObjectTreeTest, ReferencesLeavingTheSavedTreeAreSavedAsNull) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   SceneObject* outside = engine_.scene().CreateObject("Outside");
   SceneObject* root = engine_.scene().CreateObject("Root");
   auto* probe = root->AddComponent<Probe>();
@@ -196,6 +201,7 @@ TEST_F(ObjectTreeTest, ReferencesLeavingTheSavedTreeAreSavedAsNull) {
 namespace {
 
 TEST(ObjectTreeParentTest, AParentFromAnotherSceneIsRefused) {
+  LogCapture log;  // the issues these cases check are also logged, one warning line each
   Scene a, b;
   SceneObject* parent = a.CreateObject("Parent");
   DataReport report;

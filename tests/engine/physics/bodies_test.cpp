@@ -4,12 +4,14 @@
 #include "tests/engine/physics/world_fixture.h"
 
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace engine::test {
 namespace {
 
-PhysicsSettings NoGravity() {
-  PhysicsSettings s;
+PhysicsWorldSettings NoGravity() {
+  PhysicsWorldSettings s;
   s.gravity = {0, 0, 0};
   return s;
 }
@@ -332,27 +334,96 @@ TEST_F(Bodies, ATriggerNeverPushes) {
   (void)zone;
 }
 
+// Each bad call logs exactly its own line.
+struct BadCall {
+  const char* what;
+  std::function<void()> call;
+  LogLevel level;
+  const char* line;
+};
+
+void ExpectEachReported(const std::vector<BadCall>& calls) {
+  for (const BadCall& c : calls) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    c.call();
+    EXPECT_EQ(log.Count(c.level, c.line), 1);
+    EXPECT_EQ(log.Lines().size(), 1u);
+  }
+}
+
 TEST_F(Bodies, BadInputIsReportedAndNothingIsMade) {
-  LogCapture log;
   const BodyId body = world.CreateBody(BodyDesc{});
   ColliderDesc bad;
   bad.shape.kind = ShapeKind::TriangleMesh;
   bad.shape.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
   bad.shape.indices = {0, 1, 7};
-  EXPECT_FALSE(world.AddCollider(body, bad));
   ColliderDesc hull;
   hull.shape.kind = ShapeKind::ConvexMesh;
   hull.shape.vertices = {{0, 0, 0}, {1, 0, 0}};
-  EXPECT_FALSE(world.AddCollider(body, hull));
+  ExpectEachReported({
+      {"mesh index", [&] { EXPECT_FALSE(world.AddCollider(body, bad)); }, LogLevel::Error,
+       "physics: triangle mesh index 7 out of range (3 corners)"},
+      {"hull points", [&] { EXPECT_FALSE(world.AddCollider(body, hull)); }, LogLevel::Error,
+       "physics: convex mesh needs at least 4 points, got 2"},
+      {"missing body", [&] { EXPECT_FALSE(world.AddCollider(BodyId{99, 1}, SphereCollider(1))); }, LogLevel::Warning,
+       "physics: AddCollider on a body that does not exist"},
+      {"mass", [&] { world.SetMass(body, -3); }, LogLevel::Warning, "physics: mass -3 is not positive; unchanged"},
+  });
   EXPECT_EQ(world.colliderCount(), 0u);
-  EXPECT_FALSE(world.AddCollider(BodyId{99, 1}, SphereCollider(1)));
-  world.SetMass(body, -3);
   EXPECT_EQ(world.Mass(body), 1.0f);
   world.DestroyBody(body);
   EXPECT_FALSE(world.IsValid(body));
-  world.AddForce(body, {1, 0, 0});  // a stale id is refused, not a crash
-  EXPECT_GE(log.Count(LogLevel::Error, "physics:"), 2);
-  EXPECT_GE(log.Count(LogLevel::Warning, "physics:"), 3);
+  ExpectEachReported({
+      {"stale id", [&] { world.AddForce(body, {1, 0, 0}); }, LogLevel::Warning,
+       "physics: AddForce on a body that does not exist"},
+  });
+}
+
+TEST_F(Bodies, NonFiniteRotationsAreReportedAndRefusedLikePositions) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Quat bad(nan, 0, 0, 0);
+  const Quat turned = math::Euler(0, 30, 0);
+  BodyDesc desc;
+  desc.pose.rotation = turned;
+  desc.useGravity = false;
+  const BodyId body = world.CreateBody(desc);
+  const ColliderId collider = world.AddCollider(body, SphereCollider(0.5f));
+  BodyDesc kinematicDesc;
+  kinematicDesc.kind = BodyKind::Kinematic;
+  kinematicDesc.pose = {{5, 0, 0}, turned};
+  const BodyId kinematic = world.CreateBody(kinematicDesc);
+  world.AddCollider(kinematic, SphereCollider(0.5f));
+  BodyDesc badBody;
+  badBody.pose.rotation = bad;
+  ColliderDesc badCollider = SphereCollider(0.5f);
+  badCollider.localPose.rotation = bad;
+  ExpectEachReported({
+      {"CreateBody", [&] { EXPECT_FALSE(world.CreateBody(badBody)); }, LogLevel::Error,
+       "physics: body pose is not finite; body not created"},
+      {"SetPose", [&] { world.SetPose(body, {{0, 0, 0}, bad}); }, LogLevel::Warning,
+       "physics: pose is not finite; unchanged"},
+      {"SetKinematicTarget", [&] { world.SetKinematicTarget(kinematic, {{5, 0, 0}, bad}); }, LogLevel::Warning,
+       "physics: pose is not finite; unchanged"},
+      {"MoveRotation", [&] { world.MoveRotation(body, bad); }, LogLevel::Warning,
+       "physics: MoveRotation target is not finite"},
+      {"AddCollider", [&] { EXPECT_FALSE(world.AddCollider(body, badCollider)); }, LogLevel::Error,
+       "physics: collider pose is not finite; collider not added"},
+      {"SetColliderShape",
+       [&] { world.SetColliderShape(collider, SphereCollider(1.0f).shape, {{0, 0, 0}, bad}); }, LogLevel::Warning,
+       "physics: collider pose is not finite; shape unchanged"},
+      {"BoxCastAll", [&] { EXPECT_TRUE(world.BoxCastAll({0, 5, 0}, Vec3(0.5f), bad, {0, -1, 0}, 10).empty()); },
+       LogLevel::Warning, "physics: box cast orientation is not finite"},
+  });
+  // Nothing took the bad rotation, nor an identity in its place.
+  world.Step();
+  for (const BodyId b : {body, kinematic}) {
+    const Quat q = world.GetPose(b).rotation;
+    EXPECT_NEAR(std::fabs(glm::dot(q, turned)), 1.0f, 1e-5f);
+  }
+  EXPECT_EQ(world.Desc(collider)->shape.radius, 0.5f);
+  EXPECT_EQ(world.bodyCount(), 2u);
+  EXPECT_EQ(world.colliderCount(), 2u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The component determinism scene: a floor, falling boxes, a capsule and a hinged door pushed by
 // them, built from components in an Engine with a PhysicsSystem and run frame by frame at 1/50 s.
-// Hash() folds the bits of every pose as the objects' transforms show them.
+// Hash() folds the bits of every pose as the objects' transforms show them, and of the bodies'
+// velocities and sleep flags.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -60,15 +61,22 @@ struct ComponentScene {
 
   uint64_t Hash() const {
     uint64_t h = 1469598103934665603ull;
-    auto mix = [&](float f) {
-      h ^= std::bit_cast<uint32_t>(f);
+    auto mixBits = [&](uint32_t bits) {
+      h ^= bits;
       h *= 1099511628211ull;
     };
+    auto mix = [&](float f) { mixBits(std::bit_cast<uint32_t>(f)); };
     for (SceneObject* o : moving) {
       const Vec3 p = o->transform().position();
       const Quat q = o->transform().rotation();
       mix(p.x), mix(p.y), mix(p.z);
       mix(q.x), mix(q.y), mix(q.z), mix(q.w);
+      const Rigidbody* body = o->GetComponent<Rigidbody>();
+      const Vec3 v = body->velocity();
+      const Vec3 w = body->angularVelocity();
+      mix(v.x), mix(v.y), mix(v.z);
+      mix(w.x), mix(w.y), mix(w.z);
+      mixBits(body->IsSleeping() ? 1u : 0u);
     }
     return h;
   }

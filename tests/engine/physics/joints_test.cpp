@@ -1,5 +1,6 @@
 // Joints: a ragdoll that falls and comes to rest with its joints holding, hinges that turn only
 // about their axis, fixed joints, springs, world anchors and breaking.
+#include "engine/core/log.h"
 #include "tests/engine/physics/ragdoll.h"
 #include "tests/engine/physics/world_fixture.h"
 
@@ -110,7 +111,9 @@ TEST_F(Joints, DestroyingABodyTakesItsJointsAlong) {
   world.DestroyBody(b);
   EXPECT_FALSE(world.IsValid(joint));
   Steps(3);
+  LogCapture log;
   EXPECT_FALSE(world.CreateJoint(j)) << "a joint to a destroyed body is refused";
+  EXPECT_EQ(log.Count(LogLevel::Error, "physics: a joint needs body A and, if given, a different body B that exist"), 1);
 }
 
 }  // namespace

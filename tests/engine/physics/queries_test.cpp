@@ -3,6 +3,7 @@
 #include "tests/engine/physics/world_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace engine::test {
 namespace {
@@ -245,12 +246,32 @@ TEST_F(Queries, ChangesAreVisibleToTheNextQueryAtOnce) {
 
 TEST_F(Queries, BadArgumentsAreReportedAndGiveNoHits) {
   StaticBox({0, 0, 5}, Vec3(0.5f));
-  LogCapture log;
-  EXPECT_FALSE(world.Raycast({0, 0, 0}, {0, 0, 0}, 100));
-  EXPECT_TRUE(world.RaycastAll({0, 0, 0}, {0, 0, 1}, -1).empty());
-  EXPECT_TRUE(world.BoxCastAll({0, 0, 0}, {0, 0.5f, 0.5f}, Quat(1, 0, 0, 0), {0, 0, 1}, 10).empty());
-  EXPECT_TRUE(world.OverlapSphere({0, 0, 0}, -1.0f).empty());
-  EXPECT_GE(log.Count(LogLevel::Warning, "physics:"), 3);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const struct {
+    const char* what;
+    std::function<bool()> noHits;
+    const char* warning;  // "" when the query is quietly empty
+  } cases[] = {
+      {"zero direction", [&] { return !world.Raycast({0, 0, 0}, {0, 0, 0}, 100); }, "physics: query with a zero direction"},
+      {"non-finite origin", [&] { return world.RaycastAll({nan, 0, 0}, {0, 0, 1}, 100).empty(); },
+       "physics: query with a non-finite origin, direction or distance"},
+      {"negative distance", [&] { return world.RaycastAll({0, 0, 0}, {0, 0, 1}, -1).empty(); }, ""},
+      {"flat box", [&] { return world.BoxCastAll({0, 0, 0}, {0, 0.5f, 0.5f}, Quat(1, 0, 0, 0), {0, 0, 1}, 10).empty(); },
+       "physics: box cast half extents (0, 0.5, 0.5) must be at least 0.0005 m"},
+      {"negative radius", [&] { return world.OverlapSphere({0, 0, 0}, -1.0f).empty(); },
+       "physics: sphere overlap needs a finite centre and a radius >= 0 (radius -1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LogCapture log;
+    EXPECT_TRUE(c.noHits());
+    if (*c.warning) {
+      EXPECT_EQ(log.Count(LogLevel::Warning, c.warning), 1);
+      EXPECT_EQ(log.Lines().size(), 1u);
+    } else {
+      EXPECT_TRUE(log.Lines().empty());
+    }
+  }
   EXPECT_TRUE(world.Raycast({0, 0, 0}, {0, 0, 1}, std::numeric_limits<float>::infinity())) << "infinite reach";
 }
 

@@ -32,7 +32,7 @@ struct Made {
 
 class WorldFixture : public ::testing::Test {
  public:
-  explicit WorldFixture(PhysicsSettings settings = {}) : world(settings) {}
+  explicit WorldFixture(PhysicsWorldSettings settings = {}) : world(settings) {}
 
   Made Add(BodyKind kind, const Vec3& position, const ColliderDesc& collider, int layer = 0, float mass = 1.0f) {
     BodyDesc desc;

@@ -159,6 +159,8 @@ TEST_F(Flat, BadShapesAreRefusedWithAnError) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(world.OverlapPoint({0.2f, 0.2f}), ok);
   EXPECT_FALSE(world.OverlapPoint({0.8f, 0.8f}));
+  EXPECT_EQ(log.Count(LogLevel::Error, "physics2d: polygon path 0 refused: "), 1);
+  EXPECT_EQ(log.Count(LogLevel::Error, "physics2d: box size (0, 1) must be above 1 mm"), 1);
   EXPECT_EQ(log.Count(LogLevel::Error, "physics2d:"), 2);
 }
 

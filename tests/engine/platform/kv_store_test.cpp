@@ -492,6 +492,7 @@ TEST_F(KeyValueStoreTest, DirectoryAtTheFilePathIsMovedAside) {
 }
 
 TEST_F(KeyValueStoreTest, SecondBadFileGetsItsOwnAsideName) {
+  LogCapture log;
   for (int round = 0; round < 2; ++round) {
     WriteBytes(StoreFile(), "garbage round " + std::to_string(round) + std::string(600, '#'));
     KeyValueStore store(StoreFile());
@@ -502,6 +503,8 @@ TEST_F(KeyValueStoreTest, SecondBadFileGetsItsOwnAsideName) {
   std::vector<std::string> contents = {ReadBytes(aside[0]).substr(0, 15), ReadBytes(aside[1]).substr(0, 15)};
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"garbage round 0", "garbage round 1"}));
+  EXPECT_EQ(log.Count(LogLevel::Warning, "prefs.sqlite is unusable (file is not a database); moved it to prefs.sqlite.corrupt-"),
+            2);
 }
 
 class KeyValueDefaultStoreTest : public KeyValueStoreTest {

@@ -1,5 +1,6 @@
 // Trails and lines on the null backend: point bookkeeping, ageing, clearing, ribbons.
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/render/camera.h"
 #include "engine/render/line_renderer.h"
@@ -113,9 +114,12 @@ TEST_F(LineFixture, PointCountDecidesWhetherItDraws) {
 }
 
 TEST_F(LineFixture, OutOfRangePointsAreRefused) {
+  LogCapture log;
   line->SetPositionCount(2);
   line->SetPosition(5, {1, 1, 1});
+  EXPECT_EQ(log.Count(LogLevel::Warning, "LineRenderer 'Aim': position index 5 is out of range (count 2)"), 1);
   line->SetPositionCount(-3);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "LineRenderer 'Aim': position count -3 is negative; using 0"), 1);
   EXPECT_EQ(line->positionCount(), 0);
   EXPECT_EQ(line->GetPosition(7), Vec3(0));
 }

@@ -2,6 +2,7 @@
 // rectangles split them), draw order, group alpha, fill geometry, 9-slicing and camera canvases.
 #include "engine/render/camera.h"
 #include "engine/ui/graphic.h"
+#include "engine/core/log.h"
 #include "tests/engine/ui/ui_test_util.h"
 
 namespace engine::testing_ui {
@@ -148,8 +149,11 @@ TEST_F(DrawTest, SlicedSpritesKeepTheirBorders) {
   // The lower-left corner quad is one border wide and samples the texture's first texel.
   EXPECT_EQ(mesh.vertices[2].position, Vec2(1, 1));
   EXPECT_NEAR(mesh.vertices[2].uv.x, 0.25f, 1e-6f);
+  LogCapture log;
   EXPECT_FALSE(Sprite::Create(Checker(), {0, 0, 8, 8})) << "a rect outside the texture is refused";
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Sprite rect (0, 0, 8, 8) lies outside its 4x4 texture"), 1);
   EXPECT_FALSE(Sprite::Create(Checker(), {}, {3, 0, 3, 0})) << "borders wider than the rect are refused";
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Sprite border (3, 0, 3, 0) does not fit its 4x4 rect"), 1);
 }
 
 TEST_F(DrawTest, CameraCanvasDrawsThroughItsCamera) {

@@ -3,6 +3,7 @@
 // text fields and actions bound by method name.
 #include "engine/ui/input_field.h"
 #include "engine/ui/selectable.h"
+#include "engine/core/log.h"
 #include "tests/engine/ui/ui_test_util.h"
 
 namespace engine::testing_ui {
@@ -34,6 +35,7 @@ TEST_F(InputTest, TapClicksOnceAndRunsTheBoundAction) {
   auto* target = CreateObject("Target")->AddComponent<Counter>();
   button->actions.push_back({target, "Count"});
   button->actions.push_back({target, "Missing"});  // warns, changes nothing
+  LogCapture log;
   Frame();
   const Vec2 at = Centre(RectOf(button->sceneObject()));
   Press(at);
@@ -42,6 +44,7 @@ TEST_F(InputTest, TapClicksOnceAndRunsTheBoundAction) {
   Release(at);
   EXPECT_EQ(clicks, 1);
   EXPECT_EQ(target->calls, 1);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Counter on Target has no method \"Missing\""), 1);
   EXPECT_FALSE(button->isPressed());
 }
 
@@ -172,7 +175,7 @@ TEST_F(InputTest, TextFieldTakesTypedTextWithinItsLimit) {
   field->textComponent = textRect->sceneObject().AddComponent<Text>();
   RectTransform* ph = Child("Placeholder", &rt->transform(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
   auto* placeholder = ph->sceneObject().AddComponent<Text>();
-  placeholder->text = "名字";
+  placeholder->text = "关卡名";  // characters the baked atlas has
   field->placeholder = placeholder;
   field->characterLimit = 4;
   std::vector<std::string> changes, submits, ends;

@@ -32,6 +32,9 @@ class ServicesTest : public ::testing::Test {
   fs::path root = fs::temp_directory_path() / ("trickshot-services-" + std::to_string(::getpid()));
   engine::Engine engine;
   std::unique_ptr<engine::AssetStore> store;
+  // The wrapper logs the landing page interstitial's readiness as an error line; every case
+  // captures the log so that line is not taken for a fault, and the interstitial case checks it.
+  engine::LogCapture log;
 
   void SetUp() override {
     engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
@@ -97,6 +100,7 @@ TEST_F(ServicesTest, ReadyInterstitialPausesShowsAfterTheDelayAndResumesAtTheSav
   ASSERT_NE(manager, nullptr);
   NimWrapper& w = Services();
   Run(0.2f);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "---> Landing page interstitial ready"), 1);
   engine::Time::SetTimeScale(0.5f);
   std::vector<bool> results;
   w.ShowInterOnLocation(InterLocations::PostLevel, [&](bool shown) { results.push_back(shown); }, 1.0f);

@@ -1,6 +1,7 @@
 // The glTF model loader: trees, names, placement and handedness on written files; clear reports
 // and null results for malformed ones.
 #include "engine/core/engine.h"
+#include "engine/core/log.h"
 #include "engine/data/asset_store.h"
 #include "engine/render/gltf_model.h"
 #include "engine/render/renderer.h"
@@ -110,13 +111,26 @@ TEST_F(GltfModelTest, MalformedFilesAreReportedWithTheirPathAndGiveNull) {
           "buffers": [{"byteLength": 12, "uri": "data:application/octet-stream;base64,AAAAAAAAAAAAAAAA"}]})",
        "malformed glTF"},
   };
+  // The log says it too: the reason, then that the file could not be loaded, both with the path.
+  auto logged = [](const engine::LogCapture& log, const std::string& path, const std::string& text) {
+    int n = 0;
+    for (const auto& line : log.Lines())
+      n += line.level == engine::LogLevel::Warning && line.text.starts_with("Data: " + path + ": ") &&
+           line.text.find(text) != std::string::npos;
+    return n;
+  };
   for (const auto& c : cases) {
     WriteText(std::string("FBX/") + c.name + ".gltf", c.text);
     const std::string path = std::string("FBX/") + c.name;
+    engine::LogCapture log;
     EXPECT_EQ(store_.Load<engine::Prefab>(path), nullptr) << c.name;
     EXPECT_TRUE(Reported(path, c.reason)) << c.name;
+    EXPECT_EQ(logged(log, path, c.reason), 1) << c.name;
+    EXPECT_EQ(logged(log, path, ".gltf could not be loaded"), 1) << c.name;
   }
+  engine::LogCapture log;
   EXPECT_EQ(store_.Load<engine::Mesh>("FBX/NoNodes"), nullptr);
+  EXPECT_EQ(logged(log, "FBX/NoNodes", "no nodes"), 1);
 }
 
 }  // namespace
