@@ -19,10 +19,15 @@ using Collider2DId = PhysicsId<struct Collider2DTag>;
 enum class Shape2DKind { Box, Circle, Polygon };
 
 struct Physics2DSettings {
-  Vec2 gravity{0.0f, -9.81f};  // m/s^2
+  Vec2 gravity{0.0f, -9.81f};  // m/s^2, in the plane's x-y
   float fixedStep = 0.02f;      // s per Step
   int velocityIterations = 8;
   int positionIterations = 3;
+  // The world plane the flat world lies in, as the turn from the plane's frame into the world: the
+  // flat point (x, y) is the world point plane x (x, y, 0), flat angles turn about plane x +z, and
+  // an object's offset along plane x +z (its depth) is kept. The world itself knows nothing of it;
+  // the 2D physics system maps objects through it. Identity: the world x-y plane.
+  Quat plane{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct Body2DDesc {
