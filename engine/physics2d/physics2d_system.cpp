@@ -500,6 +500,14 @@ Vec3 Physics2D::PlaneToWorld(const Vec3& planePoint) {
   Physics2DSystem* s = System();
   return s ? s->FromPlane(planePoint) : planePoint;
 }
+Quat Physics2D::WorldToPlane(const Quat& world) {
+  Physics2DSystem* s = System();
+  return s ? s->ToPlane(world) : world;
+}
+Quat Physics2D::PlaneToWorld(const Quat& planeRotation) {
+  Physics2DSystem* s = System();
+  return s ? s->FromPlane(planeRotation) : planeRotation;
+}
 void Physics2D::SyncTransforms() {
   if (Physics2DSystem* s = System()) s->SyncTransforms();
 }

@@ -116,6 +116,8 @@ class Physics2D : public LayerFacade<Physics2D> {
   // x-y plane without a system.
   static Vec3 WorldToPlane(const Vec3& world);
   static Vec3 PlaneToWorld(const Vec3& planePoint);
+  static Quat WorldToPlane(const Quat& world);
+  static Quat PlaneToWorld(const Quat& planeRotation);
   // Layer names and the collision matrix: LayerFacade.
   static void SyncTransforms();
   static Physics2DSystem* System();

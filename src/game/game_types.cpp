@@ -13,6 +13,11 @@
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
 #include "src/objects/dynamic_object_controller.h"
+#include "src/objects/flat_proxy.h"
+#include "src/objects/object_controller_base.h"
+#include "src/objects/object_movement_controller.h"
+#include "src/objects/proximity_trigger.h"
+#include "src/meshes/shape_tool.h"
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
@@ -46,6 +51,11 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
   engine::RegisterComponentType<DynamicObjectController>();
+  engine::RegisterComponentType<ShapeTool>();
+  engine::RegisterComponentType<ObjectControllerBase>();
+  engine::RegisterComponentType<ObjectMovementController>();
+  engine::RegisterComponentType<ProximityTrigger>();
+  engine::RegisterComponentType<FlatProxy>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();
   engine::RegisterComponentType<HealthBar>();

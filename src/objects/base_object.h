@@ -136,9 +136,10 @@ class BaseObject : public CommonBehaviour {
   void Update() override;
   void OnCollisionEnter(const engine::Collision& collision) override;
 
- private:
   // The theme in use: the game manager's, else the level's in the scene, else a default one.
   static const ColorStyleData& CurrentTheme();
+
+ private:
   template <class T>
   void ValidateControll(bool& exit, engine::Handle<T>& remembered, bool keep);
 

@@ -5,12 +5,14 @@
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/platform/kv_store.h"
 #include "src/game/color_styles.h"
 #include "src/game/game_settings.h"
 #include "src/game/game_types.h"
 #include "src/game/layer_manager.h"
 #include "src/game/level_assets.h"
+#include "src/objects/flat_world.h"
 #include "src/game/level_validator.h"
 #include "src/meshes/mesh_assets.h"
 #include "tests/src/game_state_reset.h"
@@ -57,6 +59,7 @@ class LevelValidatorTest : public ::testing::Test {
     fs::remove_all(root);
     RegisterGameTypes();
     engine.AddSystem<engine::PhysicsSystem>(engine);
+    engine.AddSystem<engine::Physics2DSystem>(engine, FlatWorld::Settings());
     engine::KeyValueStore::OpenDefault(root / "data");
   }
   void TearDown() override {
