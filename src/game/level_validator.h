@@ -2,8 +2,10 @@
 // each funnel's level list and each level file afresh and reports, per level: data problems
 // (unknown components, kinds, bullet types and other values the loader refused), meshes the
 // mesh library lacks, the shot list and the three-star count, the boss flag against the funnel's
-// rule, a missing player or target, and characters whose capsule (at their place or at any point
-// of their route) overlaps a wall or other static prop. `trickshot --validate` prints its lines.
+// rule, a missing player or target, characters whose capsule (at their place or at any point of
+// their route) overlaps a wall or other static prop, and flat shapes that cannot be built (an
+// outline that crosses itself or has fewer than three points, an outline thickness that is not
+// positive) or that do not lie flat on the floor. `trickshot --validate` prints its lines.
 #pragma once
 
 #include <string>
@@ -49,6 +51,7 @@ class LevelValidator {
  private:
   void CheckMeshesAndCast(LevelCheck& check, class Level& level);
   void CheckCharactersClearOfWalls(LevelCheck& check, class Level& level);
+  void CheckFlatShapes(LevelCheck& check, class Level& level);
   engine::AssetStore& store_;
 };
 

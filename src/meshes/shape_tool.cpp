@@ -116,12 +116,12 @@ std::vector<Vec2> ShapeTool::GetShape() {
   return MeshUtil::GetBoxShape(boxSize, pivot);
 }
 
-std::vector<Vec2> ShapeTool::GetPolyShape(int resolution) {
+std::vector<Vec2> ShapeTool::SampleOutline(std::vector<ShapePoint>& points, int resolution) {
   std::vector<Vec2> out;
   const int n = int(points.size());
   for (int i = 0; i < n; ++i) {
     const int u = i + 1 < n ? i + 1 : 0;
-    const std::vector<Vec2> controls = GetBezierHandlesList(i, u);
+    const std::vector<Vec2> controls = BezierControls(points, i, u);
     if (controls.size() > 2) {
       const std::vector<Vec2> samples = GetPointsForBezierLine(controls, resolution);
       out.insert(out.end(), samples.begin(), samples.end() - 1);  // the next segment starts at the last
@@ -132,7 +132,7 @@ std::vector<Vec2> ShapeTool::GetPolyShape(int resolution) {
   return out;
 }
 
-std::vector<Vec2> ShapeTool::GetBezierHandlesList(int i, int u) {
+std::vector<Vec2> ShapeTool::BezierControls(std::vector<ShapePoint>& points, int i, int u) {
   ShapePoint& from = points[size_t(i)];
   ShapePoint& to = points[size_t(u)];
   std::vector<Vec2> list{from.position};

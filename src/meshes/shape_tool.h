@@ -95,10 +95,13 @@ class ShapeTool : public CommonBehaviour {
   // The outline points of the current shape, in the node's local x-y.
   std::vector<engine::Vec2> GetShape();
   // The polygon's outline: corners as they are, Bezier segments sampled `resolution` times each.
-  std::vector<engine::Vec2> GetPolyShape(int resolution);
+  std::vector<engine::Vec2> GetPolyShape(int resolution) { return SampleOutline(points, resolution); }
+  // The same for any list of points (their short handles are stretched on the way).
+  static std::vector<engine::Vec2> SampleOutline(std::vector<ShapePoint>& points, int resolution);
   // The control points from point i to point u: i, its handle 0 unless a corner, u's handle 1
   // unless a corner, u (handles scaled by bezierHandleStrength).
-  std::vector<engine::Vec2> GetBezierHandlesList(int i, int u);
+  std::vector<engine::Vec2> GetBezierHandlesList(int i, int u) { return BezierControls(points, i, u); }
+  static std::vector<engine::Vec2> BezierControls(std::vector<ShapePoint>& points, int i, int u);
   // `resolution` samples (at least 2) of the curve, from its start to its end.
   static std::vector<engine::Vec2> GetPointsForBezierLine(std::span<const engine::Vec2> p, int resolution);
   // The curve at t (clamped to 0..1) by de Casteljau; zero, with a warning, for fewer than 2 points.
