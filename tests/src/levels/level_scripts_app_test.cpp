@@ -1,6 +1,8 @@
 // The levels played by the real executable through the game's input path: each level's solution
 // script (aim, wait, fire) wins it with three stars, and gives the same report on a second run;
 // a script that fires every shot along the player's facing always ends the level, won or lost.
+#include "tests/src/levels/level_session.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kLevels = 15;
 constexpr int kFrames = 60 * 15;  // the longest solution and the win sequence, with room to spare
 
 std::string Env(const char* name) {
@@ -23,11 +24,7 @@ std::string Env(const char* name) {
   return v ? v : "";
 }
 
-std::string LevelName(int index) {
-  char name[16];
-  std::snprintf(name, sizeof name, "L%02d", index + 1);
-  return name;
-}
+std::string LevelName(int index) { return levels::FunnelLevelNames().at(size_t(index)); }
 
 class LevelScript : public ::testing::TestWithParam<int> {
  protected:
@@ -103,7 +100,7 @@ TEST_P(LevelScript, ShotsAlongThePlayersFacingEndTheLevel) {
   EXPECT_TRUE(r["firstEnd"]["result"] == "Won" || r["firstEnd"]["result"] == "Lost");
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelScript, ::testing::Range(0, kLevels),
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelScript, ::testing::Range(0, int(levels::FunnelLevelNames().size())),
                          [](const ::testing::TestParamInfo<int>& param) { return LevelName(param.param); });
 
 }  // namespace

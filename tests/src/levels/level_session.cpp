@@ -20,9 +20,11 @@
 #include "tests/src/game_state_reset.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 
 namespace trickshot::levels {
@@ -64,6 +66,21 @@ fs::path SolutionFile(const std::string& levelName) {
   const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
   const fs::path root = source ? fs::path(source) : fs::current_path();
   return root / "tests" / "src" / "levels" / "solutions" / (levelName + ".txt");
+}
+
+const std::vector<std::string>& FunnelLevelNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
+    const fs::path root = source ? fs::path(source) : fs::current_path();
+    std::ifstream in(root / "assets" / "Funnels" / "C.json");
+    const nlohmann::json funnel = nlohmann::json::parse(in, nullptr, false);
+    if (funnel.is_object() && funnel.contains("levels") && funnel["levels"].is_array())
+      for (const nlohmann::json& entry : funnel["levels"])
+        if (entry.is_string()) out.push_back(fs::path(entry.get<std::string>()).filename().string());
+    return out;
+  }();
+  return names;
 }
 
 LevelSession::LevelSession(const std::string& tag)

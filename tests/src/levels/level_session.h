@@ -95,4 +95,8 @@ class LevelSession {
 // The solution script of a shipped level file ("L01" -> tests/src/levels/solutions/L01.txt).
 std::filesystem::path SolutionFile(const std::string& levelName);
 
+// The level names of the shipped funnel "C" in play order ("L01", ...), read from its file; every
+// level of the funnel has a solution named after it.
+const std::vector<std::string>& FunnelLevelNames();
+
 }  // namespace trickshot::levels

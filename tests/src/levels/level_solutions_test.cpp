@@ -79,7 +79,7 @@ TEST_P(LevelSolution, ShotsStraightAheadAlwaysEndTheLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, 15));
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, int(FunnelLevelNames().size())));
 
 // The funnel opens with the fifteen levels in order, and every one of them has a solution script.
 TEST(LevelFunnel, OpensWithTheFifteenLevelsEachWithASolution) {
