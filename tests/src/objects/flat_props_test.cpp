@@ -240,6 +240,39 @@ TEST_F(FlatPropsTest, AMovingPieceGoesUpOnceLandsOnItsTargetAndItsStandInGoesWit
   piece.mover->StartMovement();
   Run(10);
   EXPECT_NEAR(glm::length(Flat(*piece.node) - Vec2(3, 10)), 0.0f, 1e-4f) << "it moves once";
+  // A revive puts it back, ready for its proximity box again.
+  piece.mover->proximityTrigger->sceneObject().SetActive(false);
+  piece.mover->ReviveReset();
+  Run(2);
+  EXPECT_NEAR(glm::length(Flat(*piece.node) - Vec2(0, 8)), 0.0f, 1e-4f);
+  EXPECT_NEAR(piece.mover->rb2d->rotation(), 0.0f, 1e-3f);
+  EXPECT_FALSE(piece.mover->hasMoved);
+  EXPECT_TRUE(piece.mover->proximityTrigger->sceneObject().activeSelf());
+}
+
+TEST_F(FlatPropsTest, ACustomInputPieceFollowsThePressAlongItsWayUpAndBack) {
+  Piece piece = MakePiece(ObjectControllerBase::ObjectType::Regular, {0, 1, 8}, {1, 1}, [](ObjectMovementController& m) {
+    m.movmentTrigger = Trigger::CustomInput;
+    m.useMovement = true;
+    m.useGravity = true;  // no falling with custom input
+    m.moveToPosition = {2, 0, 0};
+    m.moveToRotation = 30;
+    m.moveUpDuration = 1;
+    m.moveDownDuration = 0.5f;
+  });
+  Run(1);
+  piece.mover->customInputPressed = true;
+  Run(25);
+  EXPECT_NEAR(Flat(*piece.node).x, 1.0f, 0.05f) << "half way after half the way's time";
+  EXPECT_NEAR(piece.mover->rb2d->rotation(), 15.0f, 1.0f);
+  Run(40);
+  EXPECT_NEAR(Flat(*piece.node).x, 2.0f, 1e-4f) << "held at the end";
+  piece.mover->customInputPressed = false;
+  Run(13);
+  EXPECT_NEAR(Flat(*piece.node).x, 1.0f, 0.1f) << "back twice as fast";
+  Run(20);
+  EXPECT_NEAR(Flat(*piece.node).x, 0.0f, 1e-4f);
+  EXPECT_EQ(piece.mover->rb2d->bodyType(), engine::RigidbodyType2D::Kinematic);
 }
 
 TEST_F(FlatPropsTest, ALoopingPieceComesBackAndASpinningOneIgnoresItsTargetTurn) {
