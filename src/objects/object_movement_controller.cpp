@@ -174,7 +174,6 @@ void ObjectMovementController::FixedUpdate() {
   }
   if (!movementActivated) return;
   const float step = engine::Time::fixedDeltaTime();
-  const std::optional<float> noTurn;
   if (useMovement) {
     if (isCustomInput()) {
       stateTime += customInputPressed ? step / std::max(moveUpDuration, 1e-6f) : -step / std::max(moveDownDuration, 1e-6f);
@@ -188,25 +187,19 @@ void ObjectMovementController::FixedUpdate() {
                                 separate ? moveDownWait : moveUpWait};
       const engine::AnimationCurve& downCurve = separate ? moveDownCurve : moveUpCurve;
       const MovementStep s = AdvanceMovementState(currentState, stateTime, step, times);
-      // A spinning piece keeps its spin; the others turn along their way.
-      const bool turn = !useRotation;
-      if (s.state == MovementState::MoveUp) {
-        if (s.finished) {
-          MoveBody(upPosition, turn ? std::optional<float>(upRotation) : noTurn);
-          if (isProximityTrigger() && movementPlayMode == MovementPlayMode::PlayOnce) movementActivated = false;
-        } else {
-          const float c = engine::math::Clamp01(moveUpCurve.Evaluate(s.progress));
-          MoveBody(LerpPosition(downPosition, upPosition, c), turn ? std::optional<float>(engine::math::Lerp(downRotation, upRotation, c)) : noTurn);
-        }
-      } else if (s.state == MovementState::MoveDown) {
-        if (s.finished) {
-          MoveBody(downPosition, turn ? std::optional<float>(downRotation) : noTurn);
-          if (isProximityTrigger() && movementPlayMode == MovementPlayMode::PlayLoopOnce) movementActivated = false;
-        } else {
-          const float c = engine::math::Clamp01(downCurve.Evaluate(s.progress));
-          MoveBody(LerpPosition(upPosition, downPosition, c), turn ? std::optional<float>(engine::math::Lerp(upRotation, downRotation, c)) : noTurn);
-        }
-      }
+      // One way, from one pose to the other along its curve; at its end exactly on the far pose,
+      // where a Proximity piece in `stopMode` stops. A spinning piece keeps its spin.
+      auto way = [&](const Vec3& from, const Vec3& to, float fromAngle, float toAngle,
+                     const engine::AnimationCurve& curve, MovementPlayMode stopMode) {
+        const float c = s.finished ? 1.0f : engine::math::Clamp01(curve.Evaluate(s.progress));
+        const float angle = s.finished ? toAngle : engine::math::Lerp(fromAngle, toAngle, c);
+        MoveBody(s.finished ? to : LerpPosition(from, to, c), useRotation ? std::nullopt : std::optional<float>(angle));
+        if (s.finished && isProximityTrigger() && movementPlayMode == stopMode) movementActivated = false;
+      };
+      if (s.state == MovementState::MoveUp)
+        way(downPosition, upPosition, downRotation, upRotation, moveUpCurve, MovementPlayMode::PlayOnce);
+      else if (s.state == MovementState::MoveDown)
+        way(upPosition, downPosition, upRotation, downRotation, downCurve, MovementPlayMode::PlayLoopOnce);
     }
   }
   if (enabledRotation()) {
