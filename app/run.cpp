@@ -4,6 +4,7 @@
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/platform/kv_store.h"
 #include "src/game/game_manager.h"
 #include "src/game/game_types.h"
@@ -11,6 +12,7 @@
 #include "src/game/level_validator.h"
 #include "src/game/layer_manager.h"
 #include "src/meshes/mesh_assets.h"
+#include "src/objects/flat_world.h"
 #include "src/game/player_data.h"
 #include "src/player/scripted_aim.h"
 #include "engine/core/log.h"
@@ -127,6 +129,7 @@ int RunValidate(const AppOptions& o) {
   assets.AddDefaultRoots();
   RegisterGameTypes();
   engine.AddSystem<PhysicsSystem>(engine);
+  engine.AddSystem<Physics2DSystem>(engine, FlatWorld::Settings());
   if (PhysicsLayers* layers = PhysicsLayers::Instance()) layers->ApplyToPhysics();
   if (!LayerManager::Instance() || !MeshAssets::Instance() || !LevelAssets::Instance()) {
     Log::Error("The level catalogue, the mesh library or the layer table cannot be loaded");
@@ -210,6 +213,7 @@ int Run(const AppOptions& o) {
     assets->AddDefaultRoots();
     RegisterGameTypes();
     engine.AddSystem<PhysicsSystem>(engine);
+    engine.AddSystem<Physics2DSystem>(engine, FlatWorld::Settings());
     engine.AddSystem<AnimationSystem>();
     engine.AddSystem<UISystem>(engine);
     // Sound on a real device when there is one; headless runs stay silent and deterministic.

@@ -1,4 +1,5 @@
-// 2D colliders: box, circle and polygon outlines in the x-y plane of their object. A collider
+// 2D colliders: box, circle and polygon outlines in the x-y plane of their object, seen in the flat
+// world's plane (Physics2DSettings::plane). A collider
 // belongs to the nearest active Rigidbody2D on its object or above it; without one it is static.
 // Sizes and points are in the object's local units and follow its scale; the layer is the
 // object's.
@@ -18,8 +19,9 @@ class Transform;
 // Maps points of a collider's object (local x-y) into the frame of the body it belongs to.
 struct BodyFrame2D {
   const Transform* object = nullptr;  // the collider's object
-  Vec2 bodyPosition{0.0f};            // world, m
-  float bodyAngle = 0.0f;             // degrees about +z
+  Vec2 bodyPosition{0.0f};            // on the flat plane, m
+  float bodyAngle = 0.0f;             // degrees about the plane's normal
+  Quat planeInverse{1.0f, 0.0f, 0.0f, 0.0f};  // from the world into the flat plane's frame
   // A local point of the collider's object in the body's frame.
   Vec2 ToBody(const Vec2& local) const;
   // The collider object's z angle relative to the body, degrees.

@@ -143,24 +143,32 @@ void Rigidbody2D::SetAngularVelocity(float degreesPerSecond) {
 Vec2 Rigidbody2D::position() const {
   const Body2DId b = Body();
   if (b) return System()->world().Position(b);
+  if (Physics2DSystem* s = System()) return s->FlatPosition(transform());
   const Vec3 p = transform().position();
   return {p.x, p.y};
 }
 float Rigidbody2D::rotation() const {
   const Body2DId b = Body();
-  return b ? System()->world().Angle(b) : transform().eulerAngles().z;
+  if (b) return System()->world().Angle(b);
+  if (Physics2DSystem* s = System()) return s->FlatAngle(transform());
+  return transform().eulerAngles().z;
 }
 void Rigidbody2D::SetPosition(const Vec2& p) {
   if (!Finite(p)) {
     Log::Warning("Rigidbody2D on {}: position is not finite; unchanged", name());
     return;
   }
-  const Vec3 now = transform().position();
-  transform().SetPosition({p.x, p.y, now.z});
+  Physics2DSystem* s = System();
+  if (!s) {
+    const Vec3 now = transform().position();
+    transform().SetPosition({p.x, p.y, now.z});
+    return;
+  }
+  transform().SetPosition(s->FromPlane({p.x, p.y, s->ToPlane(transform().position()).z}));
   if (const Body2DId b = Body()) {
-    System()->world().SetPose(b, p, System()->world().Angle(b));
+    s->world().SetPose(b, p, s->world().Angle(b));
     seenVersion_ = transform().version();
-    System()->ResetInterpolation(*this);
+    s->ResetInterpolation(*this);
   }
 }
 void Rigidbody2D::SetRotation(float degrees) {
@@ -168,12 +176,18 @@ void Rigidbody2D::SetRotation(float degrees) {
     Log::Warning("Rigidbody2D on {}: rotation is not finite; unchanged", name());
     return;
   }
-  const Vec3 e = transform().eulerAngles();
-  transform().SetRotation(math::Euler(e.x, e.y, degrees));
+  Physics2DSystem* s = System();
+  if (!s) {
+    const Vec3 e = transform().eulerAngles();
+    transform().SetRotation(math::Euler(e.x, e.y, degrees));
+    return;
+  }
+  const Vec3 e = math::EulerAngles(s->ToPlane(transform().rotation()));
+  transform().SetRotation(s->FromPlane(math::Euler(e.x, e.y, degrees)));
   if (const Body2DId b = Body()) {
-    System()->world().SetPose(b, System()->world().Position(b), degrees);
+    s->world().SetPose(b, s->world().Position(b), degrees);
     seenVersion_ = transform().version();
-    System()->ResetInterpolation(*this);
+    s->ResetInterpolation(*this);
   }
 }
 void Rigidbody2D::MovePosition(const Vec2& p) {
@@ -203,13 +217,15 @@ void Rigidbody2D::Sleep() {
 // --- BodyFrame2D ---
 
 Vec2 BodyFrame2D::ToBody(const Vec2& local) const {
-  const Vec3 w = object->TransformPoint({local.x, local.y, 0.0f});
+  const Vec3 w = planeInverse * object->TransformPoint({local.x, local.y, 0.0f});
   const Vec2 d = Vec2(w.x, w.y) - bodyPosition;
   const float a = -bodyAngle * math::kDeg2Rad;
   const float c = std::cos(a), s = std::sin(a);
   return {c * d.x - s * d.y, s * d.x + c * d.y};
 }
-float BodyFrame2D::AngleToBody() const { return object->eulerAngles().z - bodyAngle; }
+float BodyFrame2D::AngleToBody() const {
+  return math::EulerAngles(planeInverse * object->rotation()).z - bodyAngle;
+}
 Vec2 BodyFrame2D::Scale() const {
   const Vec3 s = object->lossyScale();
   return {s.x, s.y};

@@ -38,25 +38,8 @@ bool SameDesc(const Collider2DDesc& a, const Collider2DDesc& b) {
   return false;
 }
 
-// The object's tilt out of the x-y plane (Euler x and y), with rounding noise snapped to zero so
-// that repeated write-backs do not drift.
-Vec2 TiltOf(const Transform& t) {
-  const Vec3 e = t.eulerAngles();
-  auto snap = [](float a) { return (a < 1e-3f || a > 360.0f - 1e-3f) ? 0.0f : a; };
-  return {snap(e.x), snap(e.y)};
-}
-
-float AngleOf(const Transform& t) { return t.eulerAngles().z; }
-Vec2 PositionOf(const Transform& t) {
-  const Vec3 p = t.position();
-  return {p.x, p.y};
-}
-
-// Writes a flat pose: x, y and the z angle; the object's z and its tilt stay.
-void WritePose(Transform& t, const Vec2& p, float angleDegrees) {
-  const Vec2 tilt = TiltOf(t);
-  t.SetPositionAndRotation({p.x, p.y, t.position().z}, math::Euler(tilt.x, tilt.y, angleDegrees));
-}
+// Euler angles with rounding noise snapped to zero, so that repeated write-backs do not drift.
+float Snap(float a) { return (a < 1e-3f || a > 360.0f - 1e-3f) ? 0.0f : a; }
 
 int Depth(const Transform& t) {
   int d = 0;
@@ -98,11 +81,36 @@ std::vector<Handle<Component>> Receivers(Collider2D& c, Rigidbody2D* body) {
 }  // namespace
 
 Physics2DSystem::Physics2DSystem(Engine& engine, const Physics2DSettings& settings)
-    : engine_(engine), world_(settings) {
+    : engine_(engine), world_(settings), plane_(glm::normalize(settings.plane)), planeInverse_(glm::inverse(plane_)) {
+  planeBasis_ = glm::mat3_cast(plane_);
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) {
+      float& e = planeBasis_[c][r];
+      if (std::fabs(e) < 1e-6f) e = 0.0f;
+      else if (std::fabs(std::fabs(e) - 1.0f) < 1e-6f) e = e > 0 ? 1.0f : -1.0f;
+    }
   world_.layers().SetName(1, "TransparentFX");
   world_.layers().SetName(2, "Ignore Raycast");
   world_.layers().SetName(4, "Water");
   world_.layers().SetName(5, "UI");
+}
+
+Vec3 Physics2DSystem::ToPlane(const Vec3& world) const { return world * planeBasis_; }  // the transpose: the inverse
+Vec3 Physics2DSystem::FromPlane(const Vec3& planePoint) const { return planeBasis_ * planePoint; }
+Quat Physics2DSystem::ToPlane(const Quat& world) const { return planeInverse_ * world; }
+Quat Physics2DSystem::FromPlane(const Quat& planeRotation) const { return plane_ * planeRotation; }
+
+Vec2 Physics2DSystem::FlatPosition(const Transform& t) const {
+  const Vec3 p = ToPlane(t.position());
+  return {p.x, p.y};
+}
+
+float Physics2DSystem::FlatAngle(const Transform& t) const { return math::EulerAngles(ToPlane(t.rotation())).z; }
+
+void Physics2DSystem::WriteFlatPose(Transform& t, const Vec2& p, float angleDegrees) const {
+  const Vec3 e = math::EulerAngles(ToPlane(t.rotation()));
+  const float depth = ToPlane(t.position()).z;
+  t.SetPositionAndRotation(FromPlane(Vec3(p.x, p.y, depth)), FromPlane(math::Euler(Snap(e.x), Snap(e.y), angleDegrees)));
 }
 
 Physics2DSystem::~Physics2DSystem() {
@@ -135,7 +143,7 @@ void Physics2DSystem::Register(Rigidbody2D& rb) {
   if (rb.body_) {
     const Transform& t = rb.transform();
     world_.SetBodyEnabled(rb.body_, true);
-    world_.SetPose(rb.body_, PositionOf(t), AngleOf(t));
+    world_.SetPose(rb.body_, FlatPosition(t), FlatAngle(t));
     rb.seenVersion_ = t.version();
     ResetInterpolation(rb);
   }
@@ -228,8 +236,8 @@ void Physics2DSystem::SyncBody(Rigidbody2D& rb) {
   if (!rb.body_) {
     Body2DDesc d;
     d.kind = KindOf(rb.bodyType_);
-    d.position = PositionOf(t);
-    d.angle = AngleOf(t);
+    d.position = FlatPosition(t);
+    d.angle = FlatAngle(t);
     d.gravityScale = rb.gravityScale_;
     d.drag = rb.drag_;
     d.angularDrag = rb.angularDrag_;
@@ -247,8 +255,8 @@ void Physics2DSystem::SyncBody(Rigidbody2D& rb) {
   }
   if (t.version() != rb.seenVersion_) {
     // Game code moved the object: kinematic bodies follow with a push, others teleport.
-    const Vec2 p = PositionOf(t);
-    const float angle = AngleOf(t);
+    const Vec2 p = FlatPosition(t);
+    const float angle = FlatAngle(t);
     if (rb.bodyType_ == RigidbodyType2D::Kinematic) {
       world_.MovePosition(rb.body_, p);
       world_.MoveRotation(rb.body_, angle);
@@ -276,7 +284,7 @@ void Physics2DSystem::SyncCollider(Collider2D& c) {
   c.shapeDirty_ = false;
 
   const Transform& frameObject = owner ? owner->transform() : t;
-  BodyFrame2D frame{&t, PositionOf(frameObject), AngleOf(frameObject)};
+  BodyFrame2D frame{&t, FlatPosition(frameObject), FlatAngle(frameObject), planeInverse_};
   Collider2DDesc d;
   if (!c.BuildShape(frame, d)) {
     DetachCollider(c);
@@ -349,7 +357,7 @@ void Physics2DSystem::WriteBack(const std::vector<Rigidbody2D*>& awakeBefore) {
   // Parents first, so a child's own pose is the one that stays.
   std::sort(moving.begin(), moving.end(),
             [](const Item& x, const Item& y) { return std::tie(x.depth, x.order) < std::tie(y.depth, y.order); });
-  for (const Item& it : moving) WritePose(it.rb->transform(), world_.Position(it.rb->body_), world_.Angle(it.rb->body_));
+  for (const Item& it : moving) WriteFlatPose(it.rb->transform(), world_.Position(it.rb->body_), world_.Angle(it.rb->body_));
   for (const Item& it : moving) it.rb->seenVersion_ = it.rb->transform().version();
   // Colliders moved only by their body's write-back keep their shapes.
   for (Collider2D* c : colliders_)
@@ -366,7 +374,7 @@ void Physics2DSystem::PreRender(float interpolation) {
       continue;
     const Vec2 p = glm::mix(rb->previousPosition_, world_.Position(rb->body_), alpha);
     const float angle = rb->previousAngle_ + (world_.Angle(rb->body_) - rb->previousAngle_) * alpha;
-    WritePose(rb->transform(), p, angle);
+    WriteFlatPose(rb->transform(), p, angle);
     rb->seenVersion_ = rb->transform().version();
   }
 }
@@ -483,6 +491,22 @@ Vec2 Physics2D::gravity() {
 }
 void Physics2D::SetGravity(const Vec2& g) {
   if (Physics2DSystem* s = Required("SetGravity")) s->world().SetGravity(g);
+}
+Vec3 Physics2D::WorldToPlane(const Vec3& world) {
+  Physics2DSystem* s = System();
+  return s ? s->ToPlane(world) : world;
+}
+Vec3 Physics2D::PlaneToWorld(const Vec3& planePoint) {
+  Physics2DSystem* s = System();
+  return s ? s->FromPlane(planePoint) : planePoint;
+}
+Quat Physics2D::WorldToPlane(const Quat& world) {
+  Physics2DSystem* s = System();
+  return s ? s->ToPlane(world) : world;
+}
+Quat Physics2D::PlaneToWorld(const Quat& planeRotation) {
+  Physics2DSystem* s = System();
+  return s ? s->FromPlane(planeRotation) : planeRotation;
 }
 void Physics2D::SyncTransforms() {
   if (Physics2DSystem* s = System()) s->SyncTransforms();

@@ -1,6 +1,7 @@
 // Physics2DSystem: the engine system that mirrors Rigidbody2D and Collider2D components into a
-// Physics2DWorld, steps it once per fixed step, writes poses back (x, y and the z angle of each
-// object), interpolates them for rendering and delivers trigger, then collision callbacks.
+// Physics2DWorld, steps it once per fixed step, writes poses back (the position on the flat plane
+// and the angle about its normal; the world x-y plane and the z angle unless the settings name
+// another plane), interpolates them for rendering and delivers trigger, then collision callbacks.
 // Physics2D: static queries on the current engine's 2D system.
 #pragma once
 
@@ -29,6 +30,20 @@ class Physics2DSystem : public EngineSystem {
   void PreRender(float interpolation) override;
 
   Physics2DWorld& world() { return world_; }
+
+  // --- the flat plane (Physics2DSettings::plane) ---
+  const Quat& plane() const { return plane_; }
+  // A world point in the plane's frame: x and y on the plane, z its depth off it.
+  Vec3 ToPlane(const Vec3& world) const;
+  Vec3 FromPlane(const Vec3& planePoint) const;
+  // A world rotation in the plane's frame (its Euler z is the flat angle), and back.
+  Quat ToPlane(const Quat& world) const;
+  Quat FromPlane(const Quat& planeRotation) const;
+  // The flat pose an object's body reads: its position on the plane and its angle, degrees.
+  Vec2 FlatPosition(const Transform& t) const;
+  float FlatAngle(const Transform& t) const;
+  // Writes a flat pose to an object, keeping its depth off the plane and its tilt out of it.
+  void WriteFlatPose(Transform& t, const Vec2& position, float angleDegrees) const;
   // Brings the world up to date with the scene (teleports, layers, added or changed colliders).
   // Every step and every query does it first.
   void SyncTransforms();
@@ -64,6 +79,11 @@ class Physics2DSystem : public EngineSystem {
 
   Engine& engine_;
   Physics2DWorld world_;
+  Quat plane_{1.0f, 0.0f, 0.0f, 0.0f};
+  Quat planeInverse_{1.0f, 0.0f, 0.0f, 0.0f};
+  // The plane's axes as matrix columns, snapped to exact 0 and 1 for planes along the world axes,
+  // so positions keep their depth exactly through any number of write-backs.
+  Mat3 planeBasis_{1.0f};
   std::vector<Rigidbody2D*> bodies_;
   std::vector<Collider2D*> colliders_;
   bool discovered_ = false;
@@ -92,6 +112,12 @@ class Physics2D : public LayerFacade<Physics2D> {
 
   static Vec2 gravity();
   static void SetGravity(const Vec2& gravity);
+  // World points in the flat plane's frame (x, y on the plane, z the depth) and back; the world
+  // x-y plane without a system.
+  static Vec3 WorldToPlane(const Vec3& world);
+  static Vec3 PlaneToWorld(const Vec3& planePoint);
+  static Quat WorldToPlane(const Quat& world);
+  static Quat PlaneToWorld(const Quat& planeRotation);
   // Layer names and the collision matrix: LayerFacade.
   static void SyncTransforms();
   static Physics2DSystem* System();

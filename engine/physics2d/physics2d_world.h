@@ -27,6 +27,11 @@ struct Physics2DSettings {
   float fixedStep = 0.02f;      // s per Step, > 0 (else 0.02 with an error)
   int velocityIterations = 8;   // Box2D's velocity iterations per step, >= 1: stiffer contacts when higher
   int positionIterations = 3;   // Box2D's position iterations per step, >= 1: less overlap when higher
+  // The world plane the flat world lies in, as the turn from the plane's frame into the world: the
+  // flat point (x, y) is the world point plane x (x, y, 0), flat angles turn about plane x +z, and
+  // an object's offset along plane x +z (its depth) is kept. The world itself knows nothing of it;
+  // the 2D physics system maps objects through it. Identity: the world x-y plane.
+  Quat plane{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 struct Body2DDesc {

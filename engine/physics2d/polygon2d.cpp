@@ -147,14 +147,16 @@ float SignedArea2(std::span<const Vec2> outline) {
   return area2;
 }
 
-bool DecomposeOutline(std::span<const Vec2> outline, std::vector<std::vector<Vec2>>& pieces, std::string& error) {
-  pieces.clear();
+namespace {
+
+// The outline cleaned and turned counter-clockwise, or false with the reason.
+bool Prepare(std::span<const Vec2> outline, std::vector<Vec2>& p, std::string& error) {
   for (const Vec2& q : outline)
     if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
       error = "a point is not finite";
       return false;
     }
-  std::vector<Vec2> p = Clean(outline);
+  p = Clean(outline);
   if (p.size() < 3) {
     error = "fewer than 3 distinct corners";
     return false;
@@ -169,6 +171,20 @@ bool DecomposeOutline(std::span<const Vec2> outline, std::vector<std::vector<Vec
     error = "the outline crosses itself";
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool CheckOutline(std::span<const Vec2> outline, std::string& error) {
+  std::vector<Vec2> p;
+  return Prepare(outline, p, error);
+}
+
+bool DecomposeOutline(std::span<const Vec2> outline, std::vector<std::vector<Vec2>>& pieces, std::string& error) {
+  pieces.clear();
+  std::vector<Vec2> p;
+  if (!Prepare(outline, p, error)) return false;
   if (int(p.size()) <= kMaxConvexCorners && StrictlyConvex(p)) {
     if (!UsablePiece(p)) {
       error = "the outline is too thin";

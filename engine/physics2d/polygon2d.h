@@ -19,6 +19,11 @@ constexpr int kMaxConvexCorners = 8;
 // with fewer than 3 corners, no area, or edges that cross.
 bool DecomposeOutline(std::span<const Vec2> outline, std::vector<std::vector<Vec2>>& pieces, std::string& error);
 
+// Whether a closed outline is simple enough to fill or collide: finite points, 3 or more distinct
+// corners once repeated and collinear points are dropped, some area, and no edges that cross or
+// touch. False with `error` set (the same words as DecomposeOutline) otherwise.
+bool CheckOutline(std::span<const Vec2> outline, std::string& error);
+
 // Twice the signed area of a closed outline (positive when counter-clockwise).
 float SignedArea2(std::span<const Vec2> outline);
 

@@ -100,6 +100,7 @@ void GameController::StartLevel() {
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
+  activeRigidbodies2D.clear();
   if (!playerController) FindPlayer();
   if (PlayerController* player = playerController.get()) {
     player->StartShootDelay();
@@ -156,6 +157,13 @@ void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
     if (h.get() == body) return;
   activeRigidbodies.push_back(body);
   watchJoinStep_ = engine::Time::physicsStepCount();
+}
+
+void GameController::AddActiveRigidbody2D(engine::Rigidbody2D* body) {
+  if (!body) return;
+  for (auto& h : activeRigidbodies2D)
+    if (h.get() == body) return;
+  activeRigidbodies2D.push_back(body);
 }
 
 const ColorStyleData* GameController::GetCurrentColorStyleData() {
@@ -279,10 +287,19 @@ void GameController::Update() {
       return engine::math::SqrMagnitude(body->velocity()) < minSpeed &&
              engine::math::SqrMagnitude(body->angularVelocity()) < minSpin;
     });
-    if (activeRigidbodies.empty())
+    // Flat angular velocities are degrees/s; the threshold is for radians/s squared.
+    const float degreesPerRadian = engine::math::kRad2Deg;
+    std::erase_if(activeRigidbodies2D, [&](engine::Handle<engine::Rigidbody2D>& h) {
+      engine::Rigidbody2D* body = h.get();
+      if (!body || body->IsSleeping()) return true;
+      const engine::Vec2 v = body->velocity();
+      const float spin = body->angularVelocity() / degreesPerRadian;
+      return glm::dot(v, v) < minSpeed && spin * spin < minSpin;
+    });
+    if (activeRigidbodies.empty() && activeRigidbodies2D.empty())
       if (GameManager* manager = GameManager::Instance()) manager->GameOver();
   }
-  if (activeRigidbodies.empty()) ReplayManager::StopRecordingReplay();
+  if (activeRigidbodies.empty() && activeRigidbodies2D.empty()) ReplayManager::StopRecordingReplay();
 }
 
 }  // namespace trickshot

@@ -5,6 +5,7 @@
 
 #include "engine/core/component.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics2d/rigidbody2d.h"
 #include "src/characters/character.h"
 #include "src/game/level.h"
 #include "src/game/player_data.h"
@@ -19,6 +20,7 @@ class GameController : public engine::Behaviour {
   TRICKSHOT_TYPE(GameController)
  public:
   std::vector<engine::Handle<engine::Rigidbody>> activeRigidbodies;  // bodies set in motion
+  std::vector<engine::Handle<engine::Rigidbody2D>> activeRigidbodies2D;  // flat bodies set in motion
   engine::Handle<PlayerController> playerController;                 // the level's player
   engine::Handle<Level> currentLevel;
   std::vector<engine::Handle<Character>> characters;
@@ -52,6 +54,8 @@ class GameController : public engine::Behaviour {
   // added during a physics step counts as moving until the next step has run: a push given in
   // a contact callback only acts in that next step.
   void AddActiveRigidbody(engine::Rigidbody* body);
+  // A flat body set in motion keeps the level open in the same way.
+  void AddActiveRigidbody2D(engine::Rigidbody2D* body);
   const ColorStyleData* GetCurrentColorStyleData();
 
   // Stores the stars on the first pass and completes the level.

@@ -8,6 +8,7 @@
 #include "engine/data/asset_store.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/platform/input.h"
 #include "engine/render/render_system.h"
 #include "src/foundation/fps_average.h"
@@ -65,6 +66,9 @@ void GameManager::Awake() {
   }
   if (engine::Physics::System())
     engine::Physics::SetGravity(engine::Physics::gravity() * GameSettings::Physics().gravityMultipler);
+  // The flat world falls as the 3D one does.
+  if (engine::Physics2D::System())
+    engine::Physics2D::SetGravity(engine::Physics2D::gravity() * GameSettings::Physics().gravityMultipler);
   engine::Input::state().SetMultiTouchEnabled(false);
   CanvasController::Instance();  // builds the screens
   CanvasController::Open(Panels::Main);

@@ -20,6 +20,11 @@
 #include "src/objects/dynamic_object_controller.h"
 #include "src/objects/object_movement_controller_3d.h"
 #include "src/objects/trigger_3d.h"
+#include "src/objects/flat_proxy.h"
+#include "src/objects/object_controller_base.h"
+#include "src/objects/object_movement_controller.h"
+#include "src/objects/proximity_trigger.h"
+#include "src/meshes/shape_tool.h"
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
@@ -60,6 +65,11 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<DestructiblePart>();
   engine::RegisterComponentType<ButtonController>();
   engine::RegisterComponentType<ButtonObject>();
+  engine::RegisterComponentType<ShapeTool>();
+  engine::RegisterComponentType<ObjectControllerBase>();
+  engine::RegisterComponentType<ObjectMovementController>();
+  engine::RegisterComponentType<ProximityTrigger>();
+  engine::RegisterComponentType<FlatProxy>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();
   engine::RegisterComponentType<HealthBar>();

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 
 namespace trickshot {
 
@@ -15,26 +16,38 @@ int PhysicsLayers::IndexOf(std::string_view name) const {
   return -1;
 }
 
-void PhysicsLayers::ApplyToPhysics() const {
-  if (!engine::Physics::System()) return;
-  for (const Layer& layer : layers) {
+namespace {
+
+// Names the layers and sets the matrix of one physics facade (3D or flat).
+template <class Facade>
+void ApplyTable(const PhysicsLayers& table, bool warn) {
+  for (const PhysicsLayers::Layer& layer : table.layers) {
     if (layer.index < 0 || layer.index > 31) {
-      engine::Log::Warning("PhysicsLayers: layer {} has index {} outside 0..31", layer.name, layer.index);
+      if (warn) engine::Log::Warning("PhysicsLayers: layer {} has index {} outside 0..31", layer.name, layer.index);
       continue;
     }
-    engine::Physics::SetLayerName(layer.index, layer.name);
+    Facade::SetLayerName(layer.index, layer.name);
   }
   for (int a = 0; a < 32; ++a)
-    for (int b = a; b < 32; ++b) engine::Physics::IgnoreLayerCollision(a, b, false);
-  for (const IgnoredPair& pair : ignoredPairs) {
-    int a = IndexOf(pair.a);
-    int b = IndexOf(pair.b);
+    for (int b = a; b < 32; ++b) Facade::IgnoreLayerCollision(a, b, false);
+  for (const PhysicsLayers::IgnoredPair& pair : table.ignoredPairs) {
+    int a = table.IndexOf(pair.a);
+    int b = table.IndexOf(pair.b);
     if (a < 0 || b < 0) {
-      engine::Log::Warning("PhysicsLayers: unknown layer in the pair {} / {}", pair.a, pair.b);
+      if (warn) engine::Log::Warning("PhysicsLayers: unknown layer in the pair {} / {}", pair.a, pair.b);
       continue;
     }
-    engine::Physics::IgnoreLayerCollision(a, b, true);
+    Facade::IgnoreLayerCollision(a, b, true);
   }
+}
+
+}  // namespace
+
+void PhysicsLayers::ApplyToPhysics() const {
+  const bool solid = engine::Physics::System() != nullptr;
+  if (solid) ApplyTable<engine::Physics>(*this, true);
+  // The flat world shares the layer names and the matrix.
+  if (engine::Physics2D::System()) ApplyTable<engine::Physics2D>(*this, !solid);
 }
 
 void LayerManager::Init() {

@@ -3,6 +3,7 @@
 #include "engine/core/scene_object.h"
 #include "src/game/player_data.h"
 #include "src/objects/base_object.h"
+#include "src/objects/object_controller_base.h"
 
 #include <algorithm>
 
@@ -55,6 +56,8 @@ void Level::UpdatePreview() {
     if (p->objectType != BaseObject::ObjectType::Button) p->OnValueChanged();
   for (BaseObject* p : props)
     if (p->objectType == BaseObject::ObjectType::Button) p->OnValueChanged();
+  for (ObjectControllerBase* piece : sceneObject().GetComponentsInChildren<ObjectControllerBase>(true))
+    piece->OnValueChanged();
 }
 
 void Level::Load() {

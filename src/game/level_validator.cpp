@@ -15,9 +15,14 @@
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
 #include "src/meshes/mesh_assets.h"
+#include "src/meshes/mesh_util.h"
+#include "src/meshes/shape_tool.h"
 #include "src/objects/base_object.h"
 #include "src/objects/button_controller.h"
 #include "src/objects/object_movement_controller_3d.h"
+#include "src/objects/flat_world.h"
+#include "src/objects/object_controller_base.h"
+#include "engine/physics2d/polygon2d.h"
 
 #include <fmt/format.h>
 
@@ -167,6 +172,7 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
 
   CheckMeshesAndCast(check, *level);
   CheckWiringAndMovers(check, *level);
+  CheckFlatShapes(check, *level);
   CheckCharactersClearOfWalls(check, *level);
   return check;
 }
@@ -261,6 +267,40 @@ void LevelValidator::CheckWiringAndMovers(LevelCheck& check, Level& level) {
     if (mover->enableSeparateMoveUpDown()) positive("moveDownDuration", mover->moveDownDuration);
     for (auto [field, value] : {std::pair{"moveUpWait", mover->moveUpWait}, std::pair{"moveDownWait", mover->moveDownWait}})
       if (value < 0) check.problems.push_back(fmt::format("{} (MoveableObject): {} is {} s; a wait cannot be negative", where, field, value));
+  }
+}
+
+void LevelValidator::CheckFlatShapes(LevelCheck& check, Level& level) {
+  const engine::SceneObject& root = level.sceneObject();
+  for (ShapeTool* tool : root.GetComponentsInChildren<ShapeTool>(true)) {
+    const std::string where = PathOf(tool->sceneObject(), root);
+    if (!(tool->outlineThickness > 0) || !std::isfinite(tool->outlineThickness))
+      check.problems.push_back(fmt::format("{}: the outline thickness {} is not positive", where, tool->outlineThickness));
+    std::vector<engine::Vec2> outline;
+    if (tool->shapeType == ShapeTool::ShapeType::Polygon) {
+      if (tool->points.size() < 3) {
+        check.problems.push_back(
+            fmt::format("{}: the polygon has {} points; an outline needs 3 or more", where, tool->points.size()));
+        continue;
+      }
+      std::vector<ShapePoint> points = tool->points;  // sampling stretches short handles: leave the template be
+      outline = ShapeTool::SampleOutline(points, tool->meshResolution);
+    } else {
+      outline = tool->shapeType == ShapeTool::ShapeType::Circle
+                    ? MeshUtil::GetCircleShape(tool->circleRadius, tool->circleSegments, tool->pivot)
+                    : MeshUtil::GetBoxShape(tool->boxSize, tool->pivot);
+    }
+    std::string why;
+    if (!engine::CheckOutline(outline, why)) check.problems.push_back(fmt::format("{}: {}", where, why));
+  }
+  for (ObjectControllerBase* piece : root.GetComponentsInChildren<ObjectControllerBase>(true)) {
+    const engine::Transform& t = piece->transform();
+    const std::string where = PathOf(piece->sceneObject(), root);
+    if (!FlatWorld::LiesFlat(t.rotation()))
+      check.problems.push_back(fmt::format(
+          "{}: a flat piece must lie flat on the floor (rotation {{\"euler\": [90, 0, angle]}})", where));
+    if (!(t.position().y > 0))
+      check.problems.push_back(fmt::format("{}: a flat piece at height {:.2f} is not above the floor", where, t.position().y));
   }
 }
 

@@ -4,7 +4,10 @@
 // mesh library lacks, the shot list and the three-star count, the boss flag against the funnel's
 // rule, a missing player or target, characters whose capsule (at their place or at any point of
 // their route) overlaps a wall or other static prop, buttons wired to nothing, to themselves or in
-// a cycle, and moving props whose way takes no time or ends inside a wall. `trickshot --validate` prints its lines.
+// a cycle, moving props whose way takes no time or ends inside a wall, and flat shapes that cannot
+// be built (an outline that crosses itself or has fewer than three points, an outline thickness
+// that is not positive) or that do not lie flat on the floor. `trickshot --validate` prints its
+// lines.
 #pragma once
 
 #include <string>
@@ -55,6 +58,8 @@ class LevelValidator {
   // Buttons wired to no prop, to themselves or in a cycle; moving props with a way that takes no
   // time or a negative wait.
   void CheckWiringAndMovers(LevelCheck& check, class Level& level);
+  // Flat shapes that cannot be built or do not lie flat on the floor.
+  void CheckFlatShapes(LevelCheck& check, class Level& level);
   engine::AssetStore& store_;
 };
 

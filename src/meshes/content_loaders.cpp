@@ -7,6 +7,7 @@
 #include "engine/data/json_io.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/render/material.h"
 #include "engine/render/renderer.h"
 #include "engine/render/texture.h"
@@ -104,6 +105,7 @@ void RegisterContentLoaders() {
   static const bool once = [] {
     engine::RegisterRenderComponents();
     engine::RegisterPhysicsTypes();
+    engine::RegisterPhysics2DTypes();
     engine::RegisterComponentType<engine::Animator>();
     RegisterMeshComponents();
     RegisterMeshAssets();

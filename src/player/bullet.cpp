@@ -16,6 +16,8 @@
 #include "src/objects/base_object.h"
 #include "src/objects/button_object.h"
 #include "src/objects/destructible_part.h"
+#include "src/objects/flat_proxy.h"
+#include "src/objects/proximity_trigger.h"
 #include "src/player/shot_path.h"
 #include "src/replay/replay_controller.h"
 
@@ -61,6 +63,13 @@ void Bullet::Awake() {
 void Bullet::Start() {
   listeners_ = ReplayManager::AddListeners({}, {}, [this] { StartReplay(); }, [this] { FinishedReplay(); });
   replayCtrl = sceneObject().EnsureComponent<ReplayController>();
+  // The player's reach in the flat world: flat proximity boxes notice his shots in flight.
+  if (engine::FindObjectOfType<ProximityTrigger>()) {
+    const int layer = LayerManager::Instance() ? LayerManager::Instance()->playerLayer : 0;
+    engine::Handle<Bullet> self(this);
+    FlatProxy::Follow(sceneObject(), ProximityTrigger::kPlayerTag, layer, FlatProxy::kShotWidth,
+                      [self] { return self && self->IsMoving(); });
+  }
 }
 
 void Bullet::OnDestroy() { ReplayManager::RemoveListeners(listeners_); }

@@ -6,6 +6,7 @@
 #include "engine/core/transform.h"
 #include "engine/data/prefab.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics2d/rigidbody2d.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "src/foundation/object_pool.h"
@@ -82,6 +83,12 @@ void ReplayController::CollectBodies() {
     RigidbodyData data;
     data.rb = rb;
     bodyData_.push_back(std::move(data));
+  }
+  for (engine::Rigidbody2D* rb : GetComponentsInChildren<engine::Rigidbody2D>(true)) {
+    if (rb->GetComponentInParent<ReplayController>(true) != this) continue;
+    FlatBodyData data;
+    data.rb = rb;
+    flatBodyData_.push_back(std::move(data));
   }
 }
 
@@ -183,6 +190,12 @@ void ReplayController::RecordStep(int frameIdx) {
     data.frames.push_back(CurrentPose(*rb, frameIdx));
     while (data.frames.size() > size_t(ReplayManager::FramesMax)) data.frames.pop_front();
   }
+  for (FlatBodyData& data : flatBodyData_) {
+    engine::Rigidbody2D* rb = data.rb.get();
+    if (!rb) continue;
+    data.frames.push_back({frameIdx, rb->position(), rb->rotation()});
+    while (data.frames.size() > size_t(ReplayManager::FramesMax)) data.frames.pop_front();
+  }
 }
 
 engine::ParticleSystem* ReplayController::StartEffect(const ParticlesData& record) const {
@@ -226,6 +239,27 @@ void ReplayController::Rewind(int replayFrameIdx) {
     const FrameData& first = it == data.frames.begin() ? data.frames.front() : *std::prev(it);
     PlaceBody(*rb, first.position, first.rotation);
   }
+  for (FlatBodyData& data : flatBodyData_) {
+    engine::Rigidbody2D* rb = data.rb.get();
+    if (!rb || rb->bodyType() == engine::RigidbodyType2D::Static) continue;
+    data.bodyType = rb->bodyType();
+    data.interpolate = rb->interpolate();
+    const bool dynamic = data.bodyType == engine::RigidbodyType2D::Dynamic;
+    data.endVelocity = dynamic ? rb->velocity() : engine::Vec2(0.0f);
+    data.endAngVelocity = dynamic ? rb->angularVelocity() : 0.0f;
+    data.endPosition = rb->position();
+    data.endAngle = rb->rotation();
+    rb->SetBodyType(engine::RigidbodyType2D::Kinematic);
+    rb->SetVelocity(engine::Vec2(0.0f));
+    rb->SetAngularVelocity(0);
+    rb->SetInterpolate(false);
+    if (data.frames.empty()) continue;
+    auto it = std::upper_bound(data.frames.begin(), data.frames.end(), replayFrameIdx,
+                               [](int idx, const FlatFrameData& f) { return idx < f.frameIdx; });
+    const FlatFrameData& first = it == data.frames.begin() ? data.frames.front() : *std::prev(it);
+    rb->SetPosition(first.position);
+    rb->SetRotation(first.angle);
+  }
   rewound_ = true;
   interpolationPending_ = true;
 
@@ -267,6 +301,22 @@ void ReplayController::PlayStep(int replayFrameIdx) {
     interpolationPending_ = false;
     for (RigidbodyData& data : bodyData_)
       if (engine::Rigidbody* rb = data.rb.get()) rb->SetInterpolate(true);
+    for (FlatBodyData& data : flatBodyData_)
+      if (engine::Rigidbody2D* rb = data.rb.get()) rb->SetInterpolate(data.interpolate);
+  }
+  for (const FlatBodyData& data : flatBodyData_) {
+    engine::Rigidbody2D* rb = data.rb.get();
+    if (!rb || rb->bodyType() == engine::RigidbodyType2D::Static) continue;
+    const auto it = std::lower_bound(data.frames.begin(), data.frames.end(), replayFrameIdx,
+                                     [](const FlatFrameData& f, int idx) { return f.frameIdx < idx; });
+    if (it == data.frames.end() || it->frameIdx != replayFrameIdx) continue;
+    if (rb->sceneObject().activeInHierarchy()) {
+      rb->MovePosition(it->position);
+      rb->MoveRotation(it->angle);
+    } else {
+      rb->SetPosition(it->position);
+      rb->SetRotation(it->angle);
+    }
   }
   for (const RigidbodyData& data : bodyData_) {
     engine::Rigidbody* rb = data.rb.get();
@@ -316,10 +366,22 @@ void ReplayController::FinishReplay() {
     rb->SetVelocity(data.endVelocity);
     rb->SetAngularVelocity(data.endAngVelocity);
   }
+  for (const FlatBodyData& data : flatBodyData_) {
+    engine::Rigidbody2D* rb = data.rb.get();
+    if (!rb || rb->bodyType() == engine::RigidbodyType2D::Static) continue;
+    rb->SetPosition(data.endPosition);
+    rb->SetRotation(data.endAngle);
+    rb->SetBodyType(data.bodyType);
+    rb->SetInterpolate(data.interpolate);
+    if (data.bodyType != engine::RigidbodyType2D::Dynamic) continue;
+    rb->SetVelocity(data.endVelocity);
+    rb->SetAngularVelocity(data.endAngVelocity);
+  }
 }
 
 void ReplayController::ClearRecords() {
   for (RigidbodyData& data : bodyData_) data.frames.clear();
+  for (FlatBodyData& data : flatBodyData_) data.frames.clear();
   mrData_.clear();
   goData_.clear();
   particlesData_.clear();

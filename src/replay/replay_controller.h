@@ -1,5 +1,5 @@
 // ReplayController: the recorder of one replayable object. Every physics step it keeps the pose of
-// each rigid body under its object (a rolling window of ReplayManager::FramesMax steps); game code
+// each rigid body under its object, 3D and flat alike, (a rolling window of ReplayManager::FramesMax steps); game code
 // adds discrete records (a renderer shown or hidden, an object switched on or off, a particle
 // effect started, a decal placed, a scripted event) stamped with the step they happened at. When
 // the replay starts it rewinds its object to the replay's first step, plays one recorded step per
@@ -12,6 +12,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
+#include "engine/physics2d/rigidbody2d.h"
 
 #include <deque>
 #include <functional>
@@ -51,6 +52,25 @@ struct RigidbodyData {
   engine::Quat endRotation{1, 0, 0, 0};
   bool kinematic = false;        // its kinematic flag before the replay
   std::deque<FrameData> frames;  // oldest first, at most ReplayManager::FramesMax
+};
+
+// One recorded pose of a flat body, on its plane.
+struct FlatFrameData {
+  int frameIdx = 0;
+  engine::Vec2 position{0.0f};
+  float angle = 0;  // degrees
+};
+
+// A flat body under a recorder, as RigidbodyData for the 3D ones.
+struct FlatBodyData {
+  engine::Handle<engine::Rigidbody2D> rb;
+  engine::Vec2 endVelocity{0.0f};  // m/s; zero unless dynamic
+  float endAngVelocity = 0;        // degrees/s; zero unless dynamic
+  engine::Vec2 endPosition{0.0f};
+  float endAngle = 0;
+  engine::RigidbodyType2D bodyType = engine::RigidbodyType2D::Dynamic;  // before the replay
+  bool interpolate = false;                                             // before the replay
+  std::deque<FlatFrameData> frames;
 };
 
 // A renderer switched on or off.
@@ -109,8 +129,8 @@ class ReplayController : public engine::Behaviour {
  public:
   // Joins the replay manager's recorders (creating the manager on first use).
   void Awake() override;
-  // Collects every rigid body in the object's subtree, inactive ones included, except those under
-  // a nested recorder (each body belongs to its nearest recorder above it).
+  // Collects every rigid body (3D and flat) in the object's subtree, inactive ones included,
+  // except those under a nested recorder (each body belongs to its nearest recorder above it).
   void Start() override;
 
   // --- discrete records, stamped with ReplayManager::RecordingFrameIdx() ---
@@ -139,6 +159,7 @@ class ReplayController : public engine::Behaviour {
 
   // --- the records ---
   const std::vector<RigidbodyData>& bodyData() const { return bodyData_; }
+  const std::vector<FlatBodyData>& flatBodyData() const { return flatBodyData_; }
   const std::vector<MeshRenderData>& mrData() const { return mrData_; }
   const std::vector<SceneObjectData>& goData() const { return goData_; }
   const std::vector<ParticlesData>& particlesData() const { return particlesData_; }
@@ -165,6 +186,7 @@ class ReplayController : public engine::Behaviour {
   engine::ParticleSystem* StartEffect(const ParticlesData& record) const;
 
   std::vector<RigidbodyData> bodyData_;
+  std::vector<FlatBodyData> flatBodyData_;
   std::vector<MeshRenderData> mrData_;
   std::vector<SceneObjectData> goData_;
   std::vector<ParticlesData> particlesData_;

@@ -1,12 +1,14 @@
-// A small fixture level run headless: an engine with a physics system over the shipped settings,
-// layers and themes and the generated models, a level root for the props under test and a bare
-// level controller. Suites derive from it and add what their cases need.
+// A small fixture level run headless: an engine with the physics systems (3D, and the flat world
+// on the floor) over the shipped settings, layers and themes and the generated models, a level
+// root for the props under test and a bare level controller. Suites derive from it and add what
+// their cases need.
 #pragma once
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/platform/kv_store.h"
 #include "src/game/color_styles.h"
 #include "src/game/game_controller.h"
@@ -16,6 +18,7 @@
 #include "src/game/level.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/flat_world.h"
 #include "src/replay/replay_manager.h"
 #include "tests/src/game_state_reset.h"
 
@@ -41,6 +44,7 @@ class FixtureLevelTest : public ::testing::Test {
     engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
     RegisterGameTypes();
     engine.AddSystem<engine::PhysicsSystem>(engine);
+    engine.AddSystem<engine::Physics2DSystem>(engine, FlatWorld::Settings());
     store = std::make_unique<engine::AssetStore>();
     store->AddDefaultRoots();
     engine::KeyValueStore::OpenDefault(data);

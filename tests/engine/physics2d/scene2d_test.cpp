@@ -436,6 +436,47 @@ TEST_F(Scene2D, AKinematicBodyTurnsWithMoveRotationAndWritesTheZAngle) {
   EXPECT_EQ(rb->velocity(), Vec2(0.0f)) << "a move lasts one step";
 }
 
+// A flat world laid on the world's x-z floor: flat x is world x, flat y is world z, the height
+// (the plane's depth) and the objects' lie in the plane stay as authored.
+TEST(Scene2DPlane, AFloorPlaneMapsBodiesShapesAndQueriesOntoWorldXZ) {
+  Physics2DSettings settings;
+  settings.plane = math::Euler(90, 0, 0);
+  Engine engine;
+  engine.AddSystem<Physics2DSystem>(engine, settings);
+  EXPECT_NEAR(glm::length(Physics2D::WorldToPlane({1, 2, 3}) - Vec3(1, 3, -2)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::length(Physics2D::PlaneToWorld({1, 3, -2}) - Vec3(1, 2, 3)), 0.0f, 1e-5f);
+  // A shelf along x at world z 0 and a plank above it at z 4, both lying flat at height 1.5.
+  SceneObject* shelf = engine.scene().CreateObject("Shelf");
+  shelf->transform().SetPositionAndRotation({0, 1.5f, -0.5f}, math::Euler(90, 0, 0));
+  shelf->AddComponent<BoxCollider2D>()->SetSize({20, 1});
+  SceneObject* plank = engine.scene().CreateObject("Plank");
+  plank->transform().SetPositionAndRotation({2, 1.5f, 4}, math::Euler(90, 0, 0));
+  plank->AddComponent<BoxCollider2D>()->SetSize({2, 0.5f});
+  auto* rb = plank->AddComponent<Rigidbody2D>();
+  EXPECT_NEAR(rb->position().y, 4.0f, 1e-5f) << "flat y is world z";
+  EXPECT_NEAR(rb->rotation(), 0.0f, 1e-3f) << "lying in the plane is no turn";
+  for (int i = 0; i < 10; ++i) engine.RunFrame(0.02f);
+  EXPECT_LT(plank->transform().position().z, 3.9f) << "the plane's gravity pulls towards -z";
+  for (int i = 0; i < 140; ++i) engine.RunFrame(0.02f);
+  const Vec3 p = plank->transform().position();
+  EXPECT_NEAR(p.z, 0.25f, 0.03f) << "resting on the shelf's edge at z 0";
+  EXPECT_NEAR(p.x, 2.0f, 1e-3f);
+  EXPECT_NEAR(p.y, 1.5f, 1e-5f) << "the height off the plane is kept";
+  const Vec3 up = plank->transform().rotation() * Vec3(0, 0, -1);
+  EXPECT_NEAR(up.y, 1.0f, 1e-4f) << "still lying flat, its -z facing up";
+  // A turn about the plane's normal is a yaw of the opposite sign in the world.
+  rb->SetRotation(30);
+  EXPECT_NEAR(rb->rotation(), 30.0f, 1e-3f);
+  const Vec3 along = plank->transform().rotation() * Vec3(1, 0, 0);
+  EXPECT_NEAR(along.x, std::cos(30 * math::kDeg2Rad), 1e-4f);
+  EXPECT_NEAR(along.z, std::sin(30 * math::kDeg2Rad), 1e-4f) << "flat +x turns towards world +z";
+  // Queries take flat points.
+  const auto hit = Physics2D::Raycast({-5, -3}, {0, 1}, 10);
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider, shelf->GetComponent<BoxCollider2D>());
+  EXPECT_NEAR(hit->point.y, -1.0f, 1e-3f) << "the shelf spans world z -1 to 0";
+}
+
 TEST(Scene2DDeterminism, TheSameSceneGivesBitIdenticalPoses) {
   auto run = [] {
     Engine engine;

@@ -5,6 +5,7 @@
 #include "engine/core/time.h"
 #include "engine/data/instantiate.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/platform/kv_store.h"
 #include "src/characters/character.h"
 #include "src/game/color_styles.h"
@@ -14,13 +15,16 @@
 #include "src/game/level_assets.h"
 #include "src/game/player_data.h"
 #include "src/meshes/mesh_assets.h"
+#include "src/objects/flat_world.h"
 #include "src/player/shot_path.h"
 #include "tests/src/game_state_reset.h"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <cstdlib>
 
 namespace trickshot::levels {
@@ -70,6 +74,7 @@ LevelSession::LevelSession(const std::string& tag)
   fs::remove_all(data_);
   RegisterGameTypes();
   engine_.AddSystem<engine::PhysicsSystem>(engine_);
+  engine_.AddSystem<engine::Physics2DSystem>(engine_, FlatWorld::Settings());
   store_ = std::make_unique<engine::AssetStore>();
   store_->AddDefaultRoots();
   engine::KeyValueStore::OpenDefault(data_);

@@ -95,4 +95,5 @@ class LevelSession {
 // The solution script of a shipped level file ("L01" -> tests/src/levels/solutions/L01.txt).
 std::filesystem::path SolutionFile(const std::string& levelName);
 
+
 }  // namespace trickshot::levels

@@ -5,12 +5,14 @@
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics2d/physics2d_system.h"
 #include "engine/platform/kv_store.h"
 #include "src/game/color_styles.h"
 #include "src/game/game_settings.h"
 #include "src/game/game_types.h"
 #include "src/game/layer_manager.h"
 #include "src/game/level_assets.h"
+#include "src/objects/flat_world.h"
 #include "src/game/level_validator.h"
 #include "src/meshes/mesh_assets.h"
 #include "tests/src/game_state_reset.h"
@@ -57,6 +59,7 @@ class LevelValidatorTest : public ::testing::Test {
     fs::remove_all(root);
     RegisterGameTypes();
     engine.AddSystem<engine::PhysicsSystem>(engine);
+    engine.AddSystem<engine::Physics2DSystem>(engine, FlatWorld::Settings());
     engine::KeyValueStore::OpenDefault(root / "data");
   }
   void TearDown() override {
@@ -172,6 +175,45 @@ INSTANTIATE_TEST_SUITE_P(
                        "useMovement": true, "moveToPosition": [-3, 0, 4]}]})"),
                      "Lift (MoveableObject): its way ends inside Wall at (0.0, 6.0)"}),
     [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
+
+// A flat piece named `name`: its ShapeTool fields, and its rotation.
+std::string FlatPiece(const std::string& name, const std::string& shape,
+                      const std::string& rotation = R"({"euler": [90, 0, 0]})") {
+  return R"(, {"name": ")" + name + R"(", "position": [2, 1.2, 7], "rotation": )" + rotation + R"(,
+    "components": [{"type": "ShapeTool", )" + shape + R"(}, {"type": "ObjectControllerBase", "objectType": "Obstacle"}]})";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FlatShapes, BadLevels,
+    ::testing::Values(
+        BadLevelCase{"SelfIntersectingOutline",
+                     FixtureLevel("Bad", "", FlatPiece("Bow", R"("shapeType": "Polygon", "points": [{"position": [0, 0]},
+                       {"position": [4, 4]}, {"position": [4, 0]}, {"position": [0, 2]}])")),
+                     "Bow: the outline crosses itself"},
+        BadLevelCase{"FewerThanThreePoints",
+                     FixtureLevel("Bad", "", FlatPiece("Stick", R"("shapeType": "Polygon", "points": [{"position": [0, 0]},
+                       {"position": [4, 0]}])")),
+                     "Stick: the polygon has 2 points; an outline needs 3 or more"},
+        BadLevelCase{"ZeroThickness", FixtureLevel("Bad", "", FlatPiece("Thin", R"("outlineThickness": 0)")),
+                     "Thin: the outline thickness 0 is not positive"},
+        BadLevelCase{"NotLyingFlat",
+                     FixtureLevel("Bad", "", FlatPiece("Upright", R"("boxSize": [1, 1])", R"({"euler": [0, 0, 0]})")),
+                     "Upright: a flat piece must lie flat on the floor"}),
+    [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
+
+TEST_F(LevelValidatorTest, AFlatPieceThatCanBeBuiltIsClean) {
+  const std::string pieces =
+      FlatPiece("Slab", R"("shapeType": "Polygon", "points": [{"position": [0, 0]}, {"position": [2, 0]},
+        {"position": [2, 1], "pointType": "MirrorBezier", "handles": [[0, 0.5], [0, -0.5]]}, {"position": [0, 1]}])",
+                R"({"euler": [90, 0, 30]})") +
+      FlatPiece("Disc", R"("shapeType": "Circle", "circleRadius": 0.8, "circleSegments": 12)");
+  Write(root / "Levels" / "Flat.json", FixtureLevel("Flat", "", pieces));
+  Catalogue({"Levels/Flat"});
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(checks[0].clean()) << checks[0].problems.front();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Problems, BadLevels,
