@@ -22,6 +22,7 @@ std::string Usage() {
   return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
          "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
+         "                 [--adverts] [--ab-group Control|A|B|C|D|All] [--offline FROM[-UNTIL]]\n"
          "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n";
 }
 
@@ -54,6 +55,23 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       o.gles = true;
     } else if (a == "--validate") {
       o.validate = true;
+    } else if (a == "--adverts") {
+      o.adverts = true;
+    } else if (a == "--ab-group") {
+      if (!value(o.abGroup)) return false;
+    } else if (a == "--offline") {
+      std::string v;
+      if (!value(v)) return false;
+      const size_t dash = v.find('-', 1);
+      float from = 0, until = 0;
+      const bool ok = ToFloat(v.substr(0, dash), from) && from >= 0 &&
+                      (dash == std::string::npos || (ToFloat(v.substr(dash + 1), until) && until > from));
+      if (!ok) {
+        error = fmt::format("--offline needs the seconds the connection drops at, and may add -SECONDS it returns at, not '{}'", v);
+        return false;
+      }
+      o.offlineFrom = from;
+      if (dash != std::string::npos) o.offlineUntil = until;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {

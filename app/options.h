@@ -23,6 +23,9 @@ struct AppOptions {
   float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;  // --safe-area T,B,L,R pixels
   bool testScene = false;         // --test-scene: the renderer's test scene instead of the game
   bool validate = false;          // --validate: check every level of every funnel, print the verdicts, exit
+  bool adverts = false;           // --adverts: the simulated publisher SDK offers its adverts
+  std::string abGroup;            // --ab-group NAME: play this A/B group (Control, A, B, C, D, All)
+  std::optional<float> offlineFrom, offlineUntil;  // --offline FROM[-UNTIL]: the connection drops (seconds)
   bool help = false;
 };
 

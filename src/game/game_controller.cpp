@@ -11,6 +11,7 @@
 #include "src/audio/sound_names.h"
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
+#include "src/services/mission_events.h"
 #include "src/services/nim_wrapper.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/ui_ingame.h"
@@ -97,6 +98,7 @@ void GameController::OutlineCharacters(const std::vector<Character*>& aCharacter
 }
 
 void GameController::StartLevel() {
+  SendMissionEvent::MissionStarted();
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();

@@ -21,6 +21,7 @@
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
 #include "src/game/session_count_tracker.h"
+#include "src/services/mission_events.h"
 #include "src/services/nim_wrapper.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
@@ -254,6 +255,7 @@ void GameManager::ReplayLevelVictory() {
 }
 
 void GameManager::StartLevel() {
+  missionRunning_ = true;
   CanvasController::Open(Panels::Ingame);
   if (GameController* c = gameController.get()) c->StartLevel();
 }
@@ -308,6 +310,7 @@ void GameManager::ReplayLevelIngame() {
     GameManager* manager = self.get();
     if (!manager) return;
     SoundManager::TogglePauseMusic(false);
+    SendMissionEvent::MissionFailed();
     manager->isReplay = true;
     manager->LoadLevel();
     manager->StartLevel();
@@ -340,6 +343,7 @@ void GameManager::GameOver() {
     if (engine::SceneObject* fade = CanvasController::ScreenObject(Overlays::FadeOut); fade && fade->activeInHierarchy())
       return;  // the fade is already carrying the game to the next level
   PlayerData::SetLevelState(LevelState::Lost);
+  SendMissionEvent::MissionFailed();
   StartRoutine(GameOverRoutine());
 }
 
@@ -351,6 +355,7 @@ engine::Routine GameManager::GameOverRoutine() {
 }
 
 void GameManager::LevelComplete(bool levelSkiped) {
+  SendMissionEvent::MissionCompleted();
   if (!editorLevel) AdvanceProgress();  // a test level leaves the progress alone
   PlayConfetti();
   ShowLevelEnd(levelSkiped);
@@ -367,9 +372,13 @@ void GameManager::AdvanceProgress() {
   } else {
     PlayerData::SetSelectedLevelIdx(selected + 1);
   }
-  if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx())
+  if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx()) {
     PlayerData::SetUnlockedLevelIdx(PlayerData::SelectedLevelIdx());
+    SendMissionEvent::SetLevelNew(true, PlayerData::UnlockedLevelIdx());
+  }
 }
+
+void GameManager::MissionAbandoned() { SendMissionEvent::MissionAbandoned(); }
 
 void GameManager::ShowLevelEnd(bool levelSkiped) {
   if (!LevelAssets::IsBossLevels() || IsPlayingBossLevel()) {
@@ -441,6 +450,12 @@ void GameManager::GoToMainScreen() {
 }
 
 void GameManager::BackToMain() {
+  // Leaving a level still in play (the pause popup's menu control) gives the mission up.
+  const LevelState state = PlayerData::LevelState();
+  if (gameController && (state == LevelState::Playing || state == LevelState::IsInSlowMotion) &&
+      SendMissionEvent::currentLevel >= 0 && missionRunning_)
+    MissionAbandoned();
+  missionRunning_ = false;
   GoToMainScreen();
   LoadLevel();
   PauseGame();
