@@ -39,7 +39,7 @@ void ABTestData::Reflect(engine::FieldVisitor& v) {
 void ABTest::Awake() {
   if (!testData) {
     engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
-    if (store && store->FindFile("ABTestData", {".json"})) testData = store->Load<ABTestData>("ABTestData");
+    if (store && store->FindFile("ABTestData", {"json"})) testData = store->Load<ABTestData>("ABTestData");
     if (!testData) {
       engine::Log::Warning("No A/B test data; every answer counts as the control group");
       testData = std::make_shared<ABTestData>();

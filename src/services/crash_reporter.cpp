@@ -103,7 +103,8 @@ void CrashReporter::Install(const std::filesystem::path& folder) {
   if (g_installed) return;
   g_installed = true;
   // An alternate stack, so a stack overflow can still be reported.
-  static std::vector<char> altStack(size_t(1) << 16);
+  // Symbolising reads debug information, which needs far more than a minimal signal stack.
+  static std::vector<char> altStack(size_t(1) << 21);
   stack_t ss{};
   ss.ss_sp = altStack.data();
   ss.ss_size = altStack.size();

@@ -27,7 +27,7 @@ void RateUsData::Reflect(engine::FieldVisitor& v) { v.Field("satisfactionLevels"
 void NimWRateUsService::Awake() {
   if (rateUsData) return;
   engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
-  if (store && store->FindFile("RateUsData", {".json"})) rateUsData = store->Load<RateUsData>("RateUsData");
+  if (store && store->FindFile("RateUsData", {"json"})) rateUsData = store->Load<RateUsData>("RateUsData");
   if (!rateUsData) rateUsData = std::make_shared<RateUsData>();
 }
 
@@ -135,6 +135,9 @@ void NimWrapper::InitializeNimPCore() {
   ShowSplash();
   nimCoreInitialized = true;
   StartRoutine(WaitNimPCoreInitialization());
+  // However start-up goes, the splash does not outlive its time-out: an SDK that never comes up
+  // must not leave the game covered.
+  StartRoutine(HideSplashAfterTimeOut());
 }
 
 engine::Routine NimWrapper::WaitNimPCoreInitialization() {
@@ -151,6 +154,12 @@ engine::Routine NimWrapper::WaitNimPCoreInitialization() {
   if (IsLandingPageEnabled()) co_await engine::WaitUntil{[this] { return mIsInterstitialReady || HasTimedOut(); }};
   HideSplash();
   ShowBanners();
+}
+
+engine::Routine NimWrapper::HideSplashAfterTimeOut() {
+  co_await engine::WaitUntil{[this] { return HasTimedOut() || !mSplash; }};
+  if (mSplash) engine::Log::Warning("NIM_DEBUG:: Start-up timed out; the splash goes");
+  HideSplash();
 }
 
 void NimWrapper::ShowSplash() {

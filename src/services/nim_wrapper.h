@@ -137,6 +137,7 @@ class NimWrapper : public SingletonCreate<NimWrapper> {
  private:
   void InitializeNimPCore();
   engine::Routine WaitNimPCoreInitialization();
+  engine::Routine HideSplashAfterTimeOut();
   engine::Routine DelayInter(InterLocations location, std::function<void(bool)> callback, float delayTime);
   engine::Routine DelayedCall(std::function<void(bool)> callback);
   engine::Routine CheckIsRewardedAdsReady();

@@ -55,7 +55,7 @@ const char* TargetName(AnalyticsTarget target) { return target == AnalyticsTarge
 
 SdkSimulator::SdkSimulator() {
   engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
-  if (store && store->FindFile("PublisherSdkSettings", {".json"})) {
+  if (store && store->FindFile("PublisherSdkSettings", {"json"})) {
     if (auto loaded = store->Load<PublisherSdkSettings>("PublisherSdkSettings")) {
       settings = loaded->values;
       texts = loaded->texts;

@@ -32,8 +32,12 @@ void NativeCampaignController::OnDisable() {
 
 void NativeCampaignController::AdsStatusChanged(bool adsStatus) {
   nativeCampaignActive = adsStatus;
-  if (adsStatus) ShowNative();
-  else HideNativeFrame(true);
+  if (adsStatus) {
+    ShowNative();
+    return;
+  }
+  StopAllRoutines();  // a campaign asked for just before must not show up now
+  HideNativeFrame(true);
 }
 
 void NativeCampaignController::ShowNative() {

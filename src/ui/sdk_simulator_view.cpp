@@ -30,8 +30,9 @@ SceneObject* Backdrop(const std::string& name, Transform* parent, const Color& c
                       const std::string& note) {
   using namespace ui;
   SceneObject* root = Fill(name, parent);
-  RectOf(*root).sizeDelta = {600, 900};  // past the safe area
-  AddImage(root, color, 0, true);        // the game below takes no touch
+  SceneObject* back = Fill("Back", &root->transform());
+  RectOf(*back).sizeDelta = {600, 900};  // past the screen's edges, under notch and home bar
+  AddImage(back, color, 0, true);        // the game below takes no touch
   SceneObject* frame = Node("Frame", &root->transform(), {0.5f, 0.5f}, {0, 40}, {860, 860});
   AddImage(frame, Color(1, 1, 1, 0.08f), 60);
   SceneObject* caption = Node("Title", &root->transform(), {0.5f, 0.5f}, {0, 200}, {1000, 220});

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <pthread.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,15 @@ namespace fs = std::filesystem;
 // The functions a report must name. Kept out of line so they are frames of their own.
 [[gnu::noinline]] void WriteThroughANullPointerForTheReport(volatile int* where) { *where = 42; }
 [[gnu::noinline]] void ThrowNothingCatchesForTheReport() { throw std::runtime_error("the level file vanished"); }
+// A thread of its own, where no handler (not even the test framework's) can catch it.
+void* ThrowOnAThread(void*) {
+  ThrowNothingCatchesForTheReport();
+  return nullptr;
+}
+void ThrowUncaught() {
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, &ThrowOnAThread, nullptr) == 0) pthread_join(thread, nullptr);
+}
 
 struct CrashCase {
   const char* name;
@@ -83,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     Crashes, CrashReporterTest,
     ::testing::Values(CrashCase{"BadMemoryAccess", [] { WriteThroughANullPointerForTheReport(nullptr); }, SIGSEGV,
                                 "SIGSEGV", "WriteThroughANullPointerForTheReport"},
-                      CrashCase{"UncaughtException", [] { ThrowNothingCatchesForTheReport(); }, SIGABRT,
+                      CrashCase{"UncaughtException", &ThrowUncaught, SIGABRT,
                                 "uncaught exception: the level file vanished", "ThrowNothingCatchesForTheReport"}),
     [](const auto& param) { return std::string(param.param.name); });
 

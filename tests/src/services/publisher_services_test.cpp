@@ -224,7 +224,7 @@ TEST_F(PublisherServicesTest, TheNoInternetPopupClosesWithItsButton) {
 
 TEST_F(PublisherServicesTest, TheNativeCampaignShowsOnTheMenuAndFollowsTheAdvertsSwitchAndTheConnection) {
   Boot(0);
-  Run(0.3f);
+  Run(1.0f);  // the SDK is up (with its A/B group), then half a second
   engine::SceneObject* frame = Find("Main/NativeCampaign/Background");
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(frame->activeInHierarchy());
@@ -332,8 +332,7 @@ TEST_P(RewardedVideo, PaysOutWhenWatchedToTheEndAndNotWhenGivenUp) {
   const RewardedCase& c = GetParam();
   Boot(0);
   AdvertsByTaps();
-  manager->StartLevelMenu();
-  Run(0.5f);
+  Tap("Main/StartButton");  // the player's own start (the menu froze the level behind it)
   Tap("Ingame/SkipButton/Button", 0.1f);
   ASSERT_TRUE(AdvertShown("Rewarded"));
   EXPECT_TRUE(AdvertShown("Rewarded/CancelButton"));
