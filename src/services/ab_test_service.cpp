@@ -73,6 +73,8 @@ void AbTestService::StartABTestService() {
   engine::Log::Info("NIM_DEBUG:: StartABTestService:: Register event");
   if (!readySubscription_)
     readySubscription_ = PublisherSdk::Get().AnalyticsReady.Subscribe([this](bool ready) { OnAnalyticsReadyEvent(ready); });
+  // The service may have come up before anyone listened.
+  if (PublisherSdk::Get().IsAnalyticsReady()) OnAnalyticsReadyEvent(true);
 }
 
 void AbTestService::OnAnalyticsReadyEvent(bool isAnalyticsReady) {

@@ -25,6 +25,9 @@ void Loader::NativeLog(const std::string& line) {
 
 void Loader::Awake() {
   NativeLog("Loader: waiting for the publisher services");
+  // Nothing of the game runs yet: the scaled clock (and the physics) stand still until the main
+  // scene, so the boot adds no physics steps to a run.
+  engine::Time::SetTimeScale(0);
   readySubscription_ = NimWrapper::NimPCoreReady.Subscribe([this] { OnNimCoreInitialized(); });
   StartRoutine(LoadAfterTimeOut());
 }
@@ -38,6 +41,7 @@ void Loader::OnNimCoreInitialized() {
   if (loading_) return;
   NativeLog("OnNimCoreInitialized: NimPCore Entering");
   loading_ = true;
+  engine::Time::SetTimeScale(1);
   if (engine::Engine* e = engine::Engine::CurrentOrNull()) e->LoadScene(kMainScene);
   NimWrapper::NimPCoreReady.Unsubscribe(readySubscription_);
   readySubscription_ = 0;

@@ -62,6 +62,8 @@ class PublisherSdk {
 
   // --- remote configuration and analytics ---
   virtual std::string RemoteString(const std::string& key) = 0;
+  // Whether the analytics service is up (AnalyticsReady was raised with true).
+  virtual bool IsAnalyticsReady() const = 0;
   virtual void LogEvent(AnalyticsTarget target, const std::string& name, const SdkParameters& parameters, bool timed,
                         bool internal) = 0;
   // Asks the decision point; `onResponse(decisionPoint, response)` runs once, with an empty

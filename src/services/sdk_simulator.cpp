@@ -49,7 +49,6 @@ void PublisherSdkSettings::Reflect(engine::FieldVisitor& v) {
 }
 
 namespace {
-constexpr double kAnalyticsAfterCore = 0.1;
 const char* TargetName(AnalyticsTarget target) { return target == AnalyticsTarget::Events ? "events" : "metrics"; }
 }  // namespace
 
@@ -80,7 +79,7 @@ SdkSimulator& SdkSimulator::Reset(const SimulatedSdkValues& values) {
   s.settings = values;
   s.now_ = 0;
   s.nextOrder_ = 0;
-  s.coreExists_ = s.remoteReady_ = s.bannerShown_ = false;
+  s.coreExists_ = s.remoteReady_ = s.analyticsReady_ = s.bannerShown_ = false;
   s.wasReachable_ = true;
   s.advert_ = {};
   s.onInterstitialClosed_ = nullptr;
@@ -120,14 +119,13 @@ void SdkSimulator::Setup() {
   now_ = std::max(now_, engine::Time::realtimeSinceStartup());
   EnsureView();
   After(0, [this] { NewSession(); });  // raised on the next tick, as the SDK's own events are
-  if (settings.coreReadySeconds >= 0) {
+  if (settings.coreReadySeconds >= 0)
     After(settings.coreReadySeconds, [this] {
       coreExists_ = true;
+      analyticsReady_ = settings.analyticsReady && DeviceReachable();
+      AnalyticsReady(analyticsReady_);
       if (settings.adverts && settings.interstitialReady) InterstitialReadyChanged(true);
     });
-    // The analytics service comes up a moment after the core, as the SDK's own does.
-    After(settings.coreReadySeconds + kAnalyticsAfterCore, [this] { AnalyticsReady(settings.analyticsReady && DeviceReachable()); });
-  }
   After(settings.remoteFetchSeconds, [this] {
     remoteReady_ = true;
     RemoteFetchCompleted(settings.remoteFetchSucceeds);

@@ -47,7 +47,7 @@ struct SimulatedSdkValues {
   std::vector<RemoteValue> remoteConfig;
   bool analyticsReady = true;        // the analytics-ready event (raised with the core) says so
   SimulatedDecision decision = SimulatedDecision::Group;
-  float decisionSeconds = 0.1f;      // a request to the answer
+  float decisionSeconds = 0.05f;     // a request to the answer
   std::string abGroup;               // the group answered; empty: one of `abGroups`, drawn
   std::vector<std::string> abGroups = {"group_a", "group_b", "group_c", "group_d"};
   int seed = 1;
@@ -133,6 +133,7 @@ class SdkSimulator : public PublisherSdk {
   bool BackPressed() override;
   bool DeviceReachable() override;
   std::string RemoteString(const std::string& key) override;
+  bool IsAnalyticsReady() const override { return analyticsReady_; }
   void LogEvent(AnalyticsTarget target, const std::string& name, const SdkParameters& parameters, bool timed,
                 bool internal) override;
   bool RequestDecision(const std::string& decisionPoint, const SdkParameters& parameters,
@@ -192,6 +193,7 @@ class SdkSimulator : public PublisherSdk {
   uint64_t nextOrder_ = 0;
   bool coreExists_ = false;
   bool remoteReady_ = false;
+  bool analyticsReady_ = false;
   bool bannerShown_ = false;
   bool wasReachable_ = true;
   Advert advert_;
