@@ -62,7 +62,8 @@ Routine NativeCampaignController::WaitForNativeReady() {
   const bool shown = NimWrapper::Sdk().ShowNativeCampaign(location);
   if (!hideSubscription_)
     hideSubscription_ = NimWrapper::Sdk().NativeCampaignWillHide.Subscribe([this] { HideNative(); });
-  if (Image* i = backgroundImage.get()) i->SetEnabled(true);
+  // The backing only behind a campaign the SDK did show: no empty box on the menu.
+  if (Image* i = backgroundImage.get()) i->SetEnabled(shown);
   ToggleNative(shown);
 }
 
@@ -100,8 +101,8 @@ SceneObject* NativeCampaignController::Build(Transform* parent) {
   disc->shape = ImageShape::Circle;
   SceneObject* label = Node("Label", &display->transform(), {0.5f, 0}, {0, 70}, {280, 80});
   AddText(label, Localization::GetString("NativeCampaign"), kBodySize - 14, Color::White(), false);
-  SceneObject* tag = Node("Tag", &frame->transform(), {0.5f, 1}, {0, -20}, {290, 50});
-  AddText(tag, Localization::GetString("NativeCampaignTag"), 34, palette::kInk, false);
+  SceneObject* tag = Node("Tag", &frame->transform(), {0.5f, 1}, {0, -22}, {290, 44});
+  AddText(tag, Localization::GetString("NativeCampaignTag"), 30, palette::kInk, true);
   frame->SetActive(false);
   display->SetActive(false);
   auto* controller = root->AddComponent<NativeCampaignController>();
