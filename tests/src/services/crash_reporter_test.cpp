@@ -20,8 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The functions a report must name. Kept out of line so they are frames of their own.
-[[gnu::noinline]] void WriteThroughANullPointerForTheReport(volatile int* where) { *where = 42; }
+// The functions a report must name. Kept out of line so they are frames of their own; the bad
+// write is kept from the sanitizers, which would stop the child before the fault does.
+[[gnu::noinline, gnu::no_sanitize_address, gnu::no_sanitize_undefined]] void WriteThroughANullPointerForTheReport(
+    volatile int* where) {
+  *where = 42;
+}
 [[gnu::noinline]] void ThrowNothingCatchesForTheReport() { throw std::runtime_error("the level file vanished"); }
 // A thread of its own, where no handler (not even the test framework's) can catch it.
 void* ThrowOnAThread(void*) {
