@@ -22,13 +22,16 @@ std::string Usage() {
   return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
          "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
-         "                 [--verbose]\n"
+         "                 [--adverts] [--ab-group Control|A|B|C|D|All] [--offline FROM[-UNTIL]] [--verbose]\n"
          "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n"
          "\n"
          "  --level N     play level N of the funnel straight away; N counts from 0, so --level 0 is\n"
          "                the level the game shows as 关卡1\n"
          "  --data-dir    where the progress is saved; headless and capture runs without it keep\n"
          "                their progress in memory and leave the player's save alone\n"
+         "  --adverts     the simulated publisher services show their placeholder adverts\n"
+         "  --ab-group    play this A/B group (B is the boss funnel)\n"
+         "  --offline     the connection drops at FROM seconds (and returns at UNTIL)\n"
          "  --verbose     print the log's detail lines too (loads, service calls)\n";
 }
 
@@ -63,6 +66,23 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       o.validate = true;
     } else if (a == "--verbose") {
       o.verbose = true;
+    } else if (a == "--adverts") {
+      o.adverts = true;
+    } else if (a == "--ab-group") {
+      if (!value(o.abGroup)) return false;
+    } else if (a == "--offline") {
+      std::string v;
+      if (!value(v)) return false;
+      const size_t dash = v.find('-', 1);
+      float from = 0, until = 0;
+      const bool ok = ToFloat(v.substr(0, dash), from) && from >= 0 &&
+                      (dash == std::string::npos || (ToFloat(v.substr(dash + 1), until) && until > from));
+      if (!ok) {
+        error = fmt::format("--offline needs the seconds the connection drops at, and may add -SECONDS it returns at, not '{}'", v);
+        return false;
+      }
+      o.offlineFrom = from;
+      if (dash != std::string::npos) o.offlineUntil = until;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {

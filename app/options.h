@@ -24,6 +24,9 @@ struct AppOptions {
   bool testScene = false;         // --test-scene: the renderer's test scene instead of the game
   bool validate = false;          // --validate: check every level of every funnel, print the verdicts, exit
   bool verbose = false;           // --verbose: the log's detail lines on the console too
+  bool adverts = false;           // --adverts: the simulated publisher SDK offers its adverts
+  std::string abGroup;            // --ab-group NAME: play this A/B group (Control, A, B, C, D, All)
+  std::optional<float> offlineFrom, offlineUntil;  // --offline FROM[-UNTIL]: the connection drops (seconds)
   bool help = false;
 };
 

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/boot.h"
 #include "app/test_scene.h"
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
@@ -27,6 +28,8 @@
 #include "engine/audio/audio_backend.h"
 #include "engine/audio/audio_source.h"
 #include "engine/ui/ui_system.h"
+#include "src/services/nim_wrapper.h"
+#include "src/services/sdk_simulator.h"
 #include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
@@ -105,6 +108,15 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
+  // The mission events the publisher SDK received (each went to both of its analytics back ends)
+  // and the A/B group played.
+  if (!o.testScene) {
+    nlohmann::json analytics = nlohmann::json::object();
+    for (const auto& [name, count] : SdkSimulator::Get().EventCounts(AnalyticsTarget::Events)) analytics[name] = count;
+    r["analytics"] = analytics;
+    const NimWrapper* services = NimWrapper::Existing();
+    r["abGroup"] = services ? nlohmann::json(ABTestGroupName(services->ActiveTestGroup)) : nlohmann::json(nullptr);
+  }
   if (o.testScene)
     r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
   const FrameTimer& t = platform.frameTimer();
@@ -152,8 +164,8 @@ int Run(const AppOptions& o) {
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
   } else if (o.headless || !o.screenshot.empty()) {
-    // Test and capture runs leave the player's own save alone unless a data directory is named.
-    KeyValueStore::OpenDefaultInMemory();
+    // Test and capture runs leave the player's own data alone unless a data directory is named.
+    DataPaths::UseNoDataDirectory();
     Log::Info("Progress is kept in memory for this run (no --data-dir)");
   }
   if (o.level) Log::Detail("Level {} requested", *o.level);
@@ -203,7 +215,7 @@ int Run(const AppOptions& o) {
   platform.onResize = [&render](const Vec2& s) { render.SetTargetSize(int(s.x), int(s.y)); };
   Device::SetSafeAreaInsets({o.safeLeft, o.safeRight, o.safeTop, o.safeBottom});
   const bool scripted = script != nullptr;
-  platform.SetScript(std::move(script));
+  if (o.testScene) platform.SetScript(std::move(script));
 
   // The game: the main menu over the saved level, or with --level N straight into level N.
   // --test-scene shows the renderer's test scene instead.
@@ -228,7 +240,14 @@ int Run(const AppOptions& o) {
       GameManager* manager = GameManager::Instance();
       if (manager && straightIn) manager->StartLevelMenu();
     });
-    if (!engine.LoadSceneNow("MainScene")) return 1;
+    std::string serviceError;
+    if (!ApplyServiceOptions(o, serviceError)) {
+      Log::Error("{}", serviceError);
+      return 2;
+    }
+    // The boot scene loads the main scene once the publisher services are up; the script starts there.
+    if (!RunBoot(engine, window.get(), o)) return 1;
+    platform.SetScript(std::move(script));
     if (!GameManager::Instance() || !GameManager::Instance()->gameController ||
         !GameManager::Instance()->gameController->GetLevel()) {
       Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());

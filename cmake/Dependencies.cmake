@@ -15,6 +15,8 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
+# Symbolised stack traces for crash reports (backward-cpp, with libdw for file and line).
+find_package(Backward REQUIRED CONFIG PATHS /usr/lib/backward)
 
 if(TRICKSHOT_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -12,6 +12,8 @@ packages=(
   libbullet-dev libbox2d-dev libsdl2-dev libepoxy-dev libglm-dev libtinygltf-dev
   libopenal-dev libstb-dev nlohmann-json3-dev libsqlite3-dev libspdlog-dev libfmt-dev
   libimgui-dev
+  # symbolised stack traces in crash reports
+  libbackward-cpp-dev libdw-dev
   # fonts baked into the UI atlas
   fonts-noto-cjk
   # windowed smoke tests without a display

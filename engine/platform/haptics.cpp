@@ -20,12 +20,12 @@ int64_t VibrationPattern::OnMilliseconds() const {
 }
 
 void LoggingVibrator::Vibrate(int64_t milliseconds) {
-  Log::Info("Haptics: vibrate {} ms", milliseconds);
+  Log::Detail("Haptics: vibrate {} ms", milliseconds);
   history_.push_back({{0, milliseconds}, -1});
 }
 
 void LoggingVibrator::Vibrate(std::span<const int64_t> timingsMs, int repeat) {
-  Log::Info("Haptics: vibrate pattern [{}] ms, repeat {}", fmt::join(timingsMs, ", "), repeat);
+  Log::Detail("Haptics: vibrate pattern [{}] ms, repeat {}", fmt::join(timingsMs, ", "), repeat);
   history_.push_back({std::vector<int64_t>(timingsMs.begin(), timingsMs.end()), repeat});
 }
 

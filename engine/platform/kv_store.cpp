@@ -537,14 +537,6 @@ KeyValueStore& KeyValueStore::OpenDefault(const std::filesystem::path& directory
   return *state.store;
 }
 
-KeyValueStore& KeyValueStore::OpenDefaultInMemory() {
-  DefaultStore& state = DefaultState();
-  std::lock_guard lock(state.mutex);
-  state.opened = true;
-  state.store->Close();
-  return *state.store;
-}
-
 void KeyValueStore::ResetDefault() {
   DefaultStore& state = DefaultState();
   std::lock_guard lock(state.mutex);

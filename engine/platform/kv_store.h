@@ -72,13 +72,11 @@ class KeyValueStore {
   // How many entries the store holds.
   size_t Size() const;
 
-  // The process-wide store: <data directory>/prefs.sqlite, opened on first use.
+  // The process-wide store: <data directory>/prefs.sqlite, opened on first use; memory-only when
+  // the run has no data directory (DataPaths::UseNoDataDirectory).
   static KeyValueStore& Default();
   // Reopens the process-wide store in `directory` (created if missing) and returns it.
   static KeyValueStore& OpenDefault(const std::filesystem::path& directory);
-  // Makes the process-wide store memory-only for the rest of the run: nothing is read from or
-  // written to the data directory (scripted and capture runs that must leave the save alone).
-  static KeyValueStore& OpenDefaultInMemory();
   // Closes the process-wide store; the next Default() opens it again (for tests).
   static void ResetDefault();
 

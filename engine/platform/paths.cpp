@@ -22,6 +22,7 @@ namespace {
 struct PathState {
   std::mutex mutex;
   std::filesystem::path override_directory;
+  bool none = false;  // UseNoDataDirectory
 };
 
 PathState& State() {
@@ -58,11 +59,24 @@ void DataPaths::SetDataDirectory(const std::filesystem::path& directory) {
   }
   std::lock_guard lock(State().mutex);
   State().override_directory = resolved;
+  State().none = false;
+}
+
+void DataPaths::UseNoDataDirectory() {
+  std::lock_guard lock(State().mutex);
+  State().override_directory.clear();
+  State().none = true;
+}
+
+bool DataPaths::HasNoDataDirectory() {
+  std::lock_guard lock(State().mutex);
+  return State().none;
 }
 
 std::filesystem::path DataPaths::DataDirectory() {
   {
     std::lock_guard lock(State().mutex);
+    if (State().none) return {};
     if (!State().override_directory.empty()) return State().override_directory;
   }
   return DefaultDataDirectory();
@@ -91,7 +105,7 @@ std::filesystem::path DataPaths::DefaultDataDirectory() {
 bool DataPaths::EnsureDataDirectory() {
   const std::filesystem::path directory = DataDirectory();
   if (directory.empty()) {
-    Log::Error("Data directory: no home directory is known; nothing will be saved");
+    if (!HasNoDataDirectory()) Log::Error("Data directory: no home directory is known; nothing will be saved");
     return false;
   }
   std::error_code error;

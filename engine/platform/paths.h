@@ -1,4 +1,4 @@
-// Where the game keeps the files it writes (the key-value store, nothing else yet).
+// Where the game keeps the files it writes (the key-value store, the analytics log, crash reports).
 //
 // The data directory is chosen once per process:
 //   - the directory given to SetDataDirectory (the app's `--data-dir DIR`), else
@@ -21,6 +21,11 @@ class DataPaths {
 
   // Overrides the data directory (made absolute); an empty path restores the default.
   static void SetDataDirectory(const std::filesystem::path& directory);
+  // A run that writes no files at all (test and capture runs that must leave the player's data
+  // alone): there is no data directory, so the store stays in memory and logs go nowhere.
+  // SetDataDirectory ends it.
+  static void UseNoDataDirectory();
+  static bool HasNoDataDirectory();
   // The data directory in use (the override or the default); not created by this call.
   static std::filesystem::path DataDirectory();
   // The platform's default data directory, ignoring any override; empty if none is known.

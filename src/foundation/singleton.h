@@ -99,7 +99,7 @@ class SingletonScene : public engine::Behaviour {
       for (size_t i = 1; i < found.size(); ++i) engine::Destroy(&found[i]->sceneObject());
       engine::Log::Warning("{}{}", errorMessage, FullTypeName<T>());
     } else if (SingletonVerbose()) {
-      engine::Log::Info("SingletonScene: Found {} in the scene", FullTypeName<T>());
+      engine::Log::Detail("SingletonScene: Found {} in the scene", FullTypeName<T>());
     }
     instance = found.front();
     return found.front();

@@ -11,6 +11,7 @@
 #include "src/audio/sound_names.h"
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
+#include "src/services/mission_events.h"
 #include "src/services/nim_wrapper.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/ui_ingame.h"
@@ -97,6 +98,7 @@ void GameController::OutlineCharacters(const std::vector<Character*>& aCharacter
 }
 
 void GameController::StartLevel() {
+  SendMissionEvent::MissionStarted();
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
@@ -130,7 +132,7 @@ void GameController::TargetHit(const engine::Vec3& targetPosition, const engine:
     return;
   }
   prevLevelBoss = level && level->isBossLevel;
-  engine::Log::Info("NO MORE TARGETS BUT WATIING");
+  engine::Log::Detail("NO MORE TARGETS BUT WATIING");
   ReplayManager::StartRecordingReplay();
   PlayerData::SetLevelState(LevelState::IsInSlowMotion);
   StartRoutine(WaitForAndDoSlowMotion(targetPosition, extents));
@@ -228,7 +230,7 @@ void GameController::LevelCompleteStars() {
     const int stars = GetAmountOfStars();
     const int index = PlayerData::SelectedLevelIdx();
     if (PlayerData::GetStarsInLevel(index) < stars) PlayerData::SetStarsInLevel(index, stars);
-    engine::Log::Warning("SelectedLevelIndex: {} amountOfStars: {}", index, stars);
+    engine::Log::Detail("SelectedLevelIndex: {} amountOfStars: {}", index, stars);
     if (LevelAssets::IsBossLevels()) PlayerData::SetCurrentTotalStars(PlayerData::currentTotalStars() + stars);
   }
   if (GameManager* manager = GameManager::Instance()) manager->LevelComplete(false);

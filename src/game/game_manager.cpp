@@ -23,6 +23,7 @@
 #include "src/audio/sound_names.h"
 #include "src/replay/replay_manager.h"
 #include "src/game/session_count_tracker.h"
+#include "src/services/mission_events.h"
 #include "src/services/nim_wrapper.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
@@ -260,6 +261,7 @@ void GameManager::ReplayLevelVictory() {
 }
 
 void GameManager::StartLevel() {
+  missionRunning_ = true;
   CanvasController::Open(Panels::Ingame);
   if (GameController* c = gameController.get()) c->StartLevel();
 }
@@ -322,6 +324,7 @@ void GameManager::ReplayLevelIngame() {
     GameManager* manager = self.get();
     if (!manager) return;
     SoundManager::TogglePauseMusic(false);
+    SendMissionEvent::MissionFailed();
     manager->isReplay = true;
     manager->LoadLevel();
     manager->StartLevel();
@@ -354,6 +357,7 @@ void GameManager::GameOver() {
     if (engine::SceneObject* fade = CanvasController::ScreenObject(Overlays::FadeOut); fade && fade->activeInHierarchy())
       return;  // the fade is already carrying the game to the next level
   PlayerData::SetLevelState(LevelState::Lost);
+  SendMissionEvent::MissionFailed();
   StartRoutine(GameOverRoutine());
 }
 
@@ -365,6 +369,7 @@ engine::Routine GameManager::GameOverRoutine() {
 }
 
 void GameManager::LevelComplete(bool levelSkiped) {
+  SendMissionEvent::MissionCompleted();
   if (!editorLevel) AdvanceProgress();  // a test level leaves the progress alone
   PlayConfetti();
   ShowLevelEnd(levelSkiped);
@@ -381,9 +386,13 @@ void GameManager::AdvanceProgress() {
   } else {
     PlayerData::SetSelectedLevelIdx(selected + 1);
   }
-  if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx())
+  if (PlayerData::SelectedLevelIdx() >= PlayerData::UnlockedLevelIdx()) {
     PlayerData::SetUnlockedLevelIdx(PlayerData::SelectedLevelIdx());
+    SendMissionEvent::SetLevelNew(true, PlayerData::UnlockedLevelIdx());
+  }
 }
+
+void GameManager::MissionAbandoned() { SendMissionEvent::MissionAbandoned(); }
 
 void GameManager::ShowLevelEnd(bool levelSkiped) {
   if (!LevelAssets::IsBossLevels() || IsPlayingBossLevel()) {
@@ -455,6 +464,12 @@ void GameManager::GoToMainScreen() {
 }
 
 void GameManager::BackToMain() {
+  // Leaving a level still in play (the pause popup's menu control) gives the mission up.
+  const LevelState state = PlayerData::LevelState();
+  if (gameController && (state == LevelState::Playing || state == LevelState::IsInSlowMotion) &&
+      SendMissionEvent::currentLevel >= 0 && missionRunning_)
+    MissionAbandoned();
+  missionRunning_ = false;
   GoToMainScreen();
   LoadLevel();
   PauseGame();

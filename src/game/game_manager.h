@@ -69,6 +69,9 @@ class GameManager : public GameManagerBase<GameManager> {
   void LoadAndStartCurrentLevelEditor();
   // The in-game restart: an interstitial may come first, then the level loads again.
   void ReplayLevelIngame();
+  // Gives the running mission up (level select opened from the pause popup, and the pause popup's
+  // menu control).
+  void MissionAbandoned();
   void StartLevel() override;
   void LoadLevel();
   void PauseGame();
@@ -118,6 +121,7 @@ class GameManager : public GameManagerBase<GameManager> {
   void EnsureCameras();
   void EnsureConfetti();
   void PlayConfetti();
+  bool missionRunning_ = false;  // a level was started since the last load behind the menu
   engine::SubscriptionId lowFpsSubscription_ = 0;
   engine::SubscriptionId highFpsSubscription_ = 0;
 };

@@ -33,7 +33,11 @@
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
 #include "src/game/session_count_tracker.h"
+#include "src/services/ab_test_service.h"
+#include "src/services/crash_reporter.h"
+#include "src/services/loader.h"
 #include "src/services/nim_wrapper.h"
+#include "src/services/sdk_simulator.h"
 #include "src/ui/ui_types.h"
 
 namespace trickshot {
@@ -55,6 +59,13 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<NimWRateUsService>();
   engine::RegisterComponentType<NetworkCheck>();
   engine::RegisterComponentType<SessionCountTracker>();
+  engine::RegisterDataAssetType<ABTestData>();
+  engine::RegisterComponentType<ABTest>();
+  engine::RegisterComponentType<ABTestHandlerV101>();
+  engine::RegisterComponentType<ABTestHandlerV110>();
+  engine::RegisterComponentType<AbTestService>();
+  engine::RegisterComponentType<Loader>();
+  engine::RegisterComponentType<CrashReporter>();
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
   engine::RegisterComponentType<DynamicObjectController>();

@@ -4,6 +4,7 @@
 #include "engine/data/asset_store.h"
 #include "src/game/color_styles.h"
 #include "src/game/player_data.h"
+#include "src/services/nim_wrapper.h"
 
 namespace trickshot {
 
@@ -117,6 +118,18 @@ void LevelAssets::SetWeaponUnlockLevel() {
   engine::Log::Detail("GrenadeLevel: {}", grenadeLevel);
   engine::Log::Detail("RPGLevel: {}", rocketLauncherLevel);
   engine::Log::Detail("KatanaLevel: {}", katanaLevel);
+}
+
+std::string LevelAssets::FunnelToUse() {
+  return selectedFunnelName ? selectedFunnelName() : NimWrapper::FunnelToPlay();
+}
+
+bool LevelAssets::HasFunnel(std::string_view name) {
+  LevelAssets* assets = Instance();
+  if (!assets) return false;
+  for (const FunnelData& f : assets->funnelData)
+    if (f.funnelName == name && f.funnel) return true;
+  return false;
 }
 
 LevelFunnelDataAsset* LevelAssets::GetFunnel() {

@@ -74,10 +74,13 @@ class LevelAssets : public SingletonAssetCustom<LevelAssets> {
   void SetWeaponUnlockLevel();
   void Reflect(engine::FieldVisitor& v) override;
 
-  // The name of the funnel to play (the A/B layer installs this; "C" by default).
-  static inline std::function<std::string()> selectedFunnelName = [] { return std::string("C"); };
-  static std::string FunnelToUse() { return selectedFunnelName ? selectedFunnelName() : std::string("C"); }
+  // The name of the funnel to play: this override when set (the command line's --funnel, tests),
+  // else the one the A/B test chose (NimWrapper::FunnelToPlay, "C" when none).
+  static inline std::function<std::string()> selectedFunnelName;
+  static std::string FunnelToUse();
   static LevelFunnelDataAsset* GetFunnel();
+  // Whether the catalogue holds a funnel of that name.
+  static bool HasFunnel(std::string_view name);
   static bool IsBossLevels();
   static bool HasSoundAndMusic();
   static bool HasExtraHaptics();

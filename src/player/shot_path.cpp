@@ -74,7 +74,7 @@ std::vector<engine::Vec3> ShotPath::GetThrowPath(const BulletSetting& setting, c
     engine::Vec3 next = p + v * dt;
     float length = glm::length(v) * dt * 3;
     if (auto hit = engine::Physics::Raycast(p, engine::math::SafeNormalize(v), length, mask)) {
-      engine::Log::Info("rh {}", hit->collider ? hit->collider->sceneObject().name() : std::string());
+      engine::Log::Detail("rh {}", hit->collider ? hit->collider->sceneObject().name() : std::string());
       points.push_back(hit->point);
       return points;
     }

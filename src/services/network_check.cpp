@@ -2,11 +2,11 @@
 
 #include "engine/core/log.h"
 #include "src/services/publisher_sdk.h"
+#include "src/ui/ui_no_internet_hud.h"
 
 namespace trickshot {
 
-// The desktop has no carrier or local-network query of its own: the SDK stand-in's setting says.
-bool NetworkCheck::DeviceReachable() { return PublisherSdk::Get().settings.connected; }
+bool NetworkCheck::DeviceReachable() { return PublisherSdk::Get().DeviceReachable(); }
 
 void NetworkCheck::Awake() {
   _isConnected = DeviceReachable();
@@ -15,14 +15,21 @@ void NetworkCheck::Awake() {
 
 void NetworkCheck::Update() {
   _isConnected = ForceOff ? false : DeviceReachable();
-  if (_isConnected && !_wasConnected) Connected();
-  if (!_isConnected && _wasConnected) Disconnected();
+  if (_isConnected && !_wasConnected) {
+    Connected();
+    if (NoInternetHUD::IsShown()) NoInternetHUD::Hide();
+  }
+  if (!_isConnected && _wasConnected) {
+    Disconnected();
+    ShowNoInternetConnectionMessage();
+  }
   _wasConnected = _isConnected;
 }
 
 void NetworkCheck::ShowNoInternetConnectionMessage() {
-  isNetworkPopupActive = true;
   engine::Log::Warning("No internet connection");
+  isNetworkPopupActive = true;
+  NoInternetHUD::Show();
 }
 
 void NetworkCheck::Reflect(engine::FieldVisitor& v) { v.Field("ForceOff", ForceOff); }

@@ -6,7 +6,10 @@
 #include "engine/data/asset_store.h"
 #include "engine/platform/kv_store.h"
 #include "engine/ui/rect_transform.h"
+#include "src/audio/sound_manager.h"
 #include "src/game/game_manager.h"
+#include "src/game/level_assets.h"
+#include "src/services/ab_test_service.h"
 
 #include <algorithm>
 
@@ -24,7 +27,7 @@ void RateUsData::Reflect(engine::FieldVisitor& v) { v.Field("satisfactionLevels"
 void NimWRateUsService::Awake() {
   if (rateUsData) return;
   engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
-  if (store && store->FindFile("RateUsData", {".json"})) rateUsData = store->Load<RateUsData>("RateUsData");
+  if (store && store->FindFile("RateUsData", {"json"})) rateUsData = store->Load<RateUsData>("RateUsData");
   if (!rateUsData) rateUsData = std::make_shared<RateUsData>();
 }
 
@@ -89,13 +92,32 @@ void NimWrapper::Awake() {
   SingletonCreate<NimWrapper>::Awake();
   if (IsDestroyed()) return;
   networkCheck = sceneObject().EnsureComponent<NetworkCheck>();
-  // No A/B test service exists yet, so nothing is awaited for the group.
+  // The funnel test's handler, as the services object carries it.
+  if (!aBTestHandlerV101) {
+    ABTestHandlerV101* handler = sceneObject().EnsureComponent<ABTestHandlerV101>();
+    handler->isActiveTest = true;
+    aBTestHandlerV101 = handler;
+  }
+  if (isABTestActive)
+    if (AbTestService* service = AbTestService::Instance(); service && service->abTest) {
+      if (ABTestHandlerV101* h = aBTestHandlerV101.get(); h && !h->abTestData) h->abTestData = service->abTest->testData;
+      abTestSubscription_ = service->abTest->OnABTestReady.Subscribe([this](ABTestGroup g) { OnReceiveAbGroup(g); });
+    }
+  // Adverts with sound quiet the game's music while they play.
+  pauseMusicSubscription_ = Sdk().PauseMusic.Subscribe([](bool pause) { SoundManager::pauseGameMusic(pause); });
   InitializeNimPCore();
   rateUsService = sceneObject().EnsureComponent<NimWRateUsService>();
 }
 
 void NimWrapper::OnDestroy() {
   PublisherSdk& sdk = Sdk();
+  if (abTestSubscription_)
+    if (AbTestService* service = AbTestService::Existing(); service && service->abTest)
+      service->abTest->OnABTestReady.Unsubscribe(abTestSubscription_);
+  abTestSubscription_ = 0;
+  if (pauseMusicSubscription_) sdk.PauseMusic.Unsubscribe(pauseMusicSubscription_);
+  pauseMusicSubscription_ = 0;
+  HideSplash();
   if (bannerSubscription_) sdk.BannerStatusChanged.Unsubscribe(bannerSubscription_);
   if (remoteFetchSubscription_) sdk.RemoteFetchCompleted.Unsubscribe(remoteFetchSubscription_);
   if (interstitialSubscription_) sdk.InterstitialReadyChanged.Unsubscribe(interstitialSubscription_);
@@ -110,20 +132,71 @@ void NimWrapper::InitializeNimPCore() {
   remoteFetchSubscription_ = sdk.RemoteFetchCompleted.Subscribe([this](bool ok) { OnRemoteFetchCompleted(ok); });
   interstitialSubscription_ = sdk.InterstitialReadyChanged.Subscribe([this](bool ok) { OnInterstitialReady(ok); });
   sdk.Setup();
-  // The open-ads splash is an asset this build does not ship: start-up goes on without one.
+  ShowSplash();
   nimCoreInitialized = true;
   StartRoutine(WaitNimPCoreInitialization());
+  // However start-up goes, the splash does not outlive its time-out: an SDK that never comes up
+  // must not leave the game covered.
+  StartRoutine(HideSplashAfterTimeOut());
 }
 
 engine::Routine NimWrapper::WaitNimPCoreInitialization() {
   co_await engine::WaitUntil{[] { return Sdk().CoreExists(); }};
-  engine::Log::Info("NIM_DEBUG:: NimPCore Initialized");
+  engine::Log::Detail("NIM_DEBUG:: NimPCore Initialized");
   nimpCoreReady = true;
+  if (AbTestService* service = AbTestService::Existing(); service && isABTestActive) service->StartABTestService();
+  // The group is awaited no longer than the start-up's time-out: a decision point that never
+  // answers must not keep the game from starting.
   if (isABTestActive) co_await engine::WaitUntil{[this] { return isABTestReady || HasTimedOut(); }};
+  if (!isABTestReady && isABTestActive) engine::Log::Warning("NIM_DEBUG:: No A/B group in time; playing the control group");
   NimPCoreReady();
   co_await engine::WaitUntil{[this] { return mIsRemoteConfigReady || HasTimedOut(); }};
   if (IsLandingPageEnabled()) co_await engine::WaitUntil{[this] { return mIsInterstitialReady || HasTimedOut(); }};
+  HideSplash();
   ShowBanners();
+}
+
+engine::Routine NimWrapper::HideSplashAfterTimeOut() {
+  co_await engine::WaitUntil{[this] { return HasTimedOut() || !mSplash; }};
+  if (mSplash) engine::Log::Warning("NIM_DEBUG:: Start-up timed out; the splash goes");
+  HideSplash();
+}
+
+void NimWrapper::ShowSplash() {
+  if (mSplash || !makeSplash) return;  // no splash screen: start-up goes on without one
+  if (engine::SceneObject* splash = makeSplash()) {
+    splash->DontDestroyOnLoad();
+    splash->SetActive(true);
+    mSplash = splash;
+  }
+}
+
+void NimWrapper::HideSplash() {
+  if (engine::SceneObject* splash = mSplash.get()) engine::Destroy(splash);
+  mSplash.Reset();
+}
+
+void NimWrapper::OnReceiveAbGroup(ABTestGroup group) {
+  engine::Log::Detail("NIM_DEBUG:: OnReceiveAbGroup:: Enter");
+  ActiveTestGroup = group;
+  isABTestReady = true;
+  SetABTestValues();
+  engine::Log::Detail("NIM_DEBUG:: OnReceiveAbGroup:: Exit");
+}
+
+void NimWrapper::SetABTestValues() {
+  engine::Log::Detail("NIM_DEBUG:: SetABTestValues:: Enter");
+  const AbTestService* service = AbTestService::Existing();
+  const std::string testName = service && service->abTest ? service->abTest->GetTestName() : std::string();
+  for (ABTestHandler* handler : {static_cast<ABTestHandler*>(aBTestHandlerV101.get()),
+                                 static_cast<ABTestHandler*>(aBTestHandlerV110.get())})
+    if (handler && handler->TestKey() == testName) handler->SetABTestData(ActiveTestGroup);
+  engine::Log::Detail("NIM_DEBUG:: SetABTestValues:: Exit");
+}
+
+void NimWrapper::SwitchABTest_Debug() {
+  ActiveTestGroup = ActiveTestGroup == ABTestGroup::GroupAll ? ABTestGroup::Control : ABTestGroup(int(ActiveTestGroup) + 1);
+  SetABTestValues();
 }
 
 bool NimWrapper::HasTimedOut() const {
@@ -200,22 +273,26 @@ void NimWrapper::StartRewardedAdsTimer() { StartRoutine(CheckIsRewardedAdsReady(
 void NimWrapper::ShowBanners() {
   if (!bannerSubscription_)
     bannerSubscription_ = Sdk().BannerStatusChanged.Subscribe([this](int height) { ShowBannersBackground(height); });
-  engine::Log::Info("ShowBanners:::::: Enter");
+  engine::Log::Detail("ShowBanners:::::: Enter");
   if (isBannerShown) {
-    engine::Log::Info("ShowBanners:: Banner already shown");
+    engine::Log::Detail("ShowBanners:: Banner already shown");
     return;
   }
   if (adsActive) isBannerShown = Sdk().ShowBanner();
-  engine::Log::Info("ShowBanners:::::: Exit");
+  engine::Log::Detail("ShowBanners:::::: Exit");
 }
 
 void NimWrapper::ShowBannersBackground(int adHeight) {
-  engine::Log::Info("Banners:::::: Enter");
-  engine::Log::Info("Banners:::::: Get Height:: {}", adHeight);
+  engine::Log::Detail("Banners:::::: Enter");
+  engine::Log::Detail("Banners:::::: Get Height:: {}", adHeight);
+  if (!bannersBackground && makeBannersBackground) {
+    bannersBackground = makeBannersBackground(&transform());
+    if (engine::SceneObject* strip = bannersBackground.get())
+      engine::Log::Detail("Banners:::::: Reference:: {}", strip->name());
+  }
   const float h = adHeight > 0 ? float(adHeight + 20) : 0.0f;
   bannerStripHeight = h;
   bannerStripY = h > 0 ? h / 2 - 10 : 0;
-  // The strip itself is drawn by the screens when they hold one; its size is kept here.
   if (engine::SceneObject* strip = bannersBackground.get()) {
     if (auto* rect = strip->GetComponent<engine::RectTransform>()) {
       rect->sizeDelta.y = h;
@@ -223,12 +300,12 @@ void NimWrapper::ShowBannersBackground(int adHeight) {
     }
     strip->SetActive(true);
   }
-  engine::Log::Info("Banners:::::: {}", bannerStripHeight);
+  engine::Log::Detail("Banners:::::: {}", bannerStripHeight);
 }
 
 void NimWrapper::HideBanners() {
   if (!isBannerShown) {
-    engine::Log::Info("HideBanners:: Banner not show");
+    engine::Log::Detail("HideBanners:: Banner not show");
     return;
   }
   isBannerShown = !Sdk().HideBanner();
@@ -250,7 +327,7 @@ void NimWrapper::ShowRateUs(int level, std::function<void()> callback, bool inte
   if (NimWRateUsService* service = rateUsService.get()) {
     service->Show(level, std::move(callback), interShown);
   } else {
-    engine::Log::Info("NimWrapper:: ShowRateUs:: Rate us service is null");
+    engine::Log::Detail("NimWrapper:: ShowRateUs:: Rate us service is null");
     if (callback) callback();
   }
 }
@@ -269,7 +346,24 @@ bool NimWrapper::ShouldShowPrivacyPolicyOption() {
   return state == ConsentState::NPA || state == ConsentState::PA;
 }
 
-std::string NimWrapper::GetSelectedFunnelName() const { return "C"; }
+std::string NimWrapper::GetSelectedFunnelName() const {
+  for (const ABTestHandler* handler : {static_cast<const ABTestHandler*>(aBTestHandlerV101.get()),
+                                       static_cast<const ABTestHandler*>(aBTestHandlerV110.get())})
+    if (handler && handler->isActiveTest) return handler->selectedFunnelName;
+  return "C";
+}
+
+std::string NimWrapper::FunnelToPlay() {
+  const NimWrapper* w = Existing();
+  const std::string name = w ? w->GetSelectedFunnelName() : std::string("C");
+  if (name == "C" || LevelAssets::HasFunnel(name)) return name;
+  static std::string warned;
+  if (warned != name) {
+    warned = name;
+    engine::Log::Warning("The catalogue has no funnel \"{}\" for the A/B group; playing funnel C", name);
+  }
+  return "C";
+}
 
 // ---------------------------------------------------------------- rewarded buttons
 

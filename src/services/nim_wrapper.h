@@ -1,15 +1,17 @@
-// NimWrapper: the game's one door to the publisher SDK. It starts the SDK, shows interstitials at
+// NimWrapper: the game's one door to the publisher SDK. It starts the SDK behind a splash screen,
+// waits for the A/B group (AbTestService) and hands it to the A/B handlers, shows interstitials at
 // named locations with the game paused, rewarded videos, banners with their backing strip, the
-// rating prompt (through NimWRateUsService), the cross-promotion stand, and answers the privacy,
-// landing-page and funnel questions. It lives on one object with its NetworkCheck and
-// NimWRateUsService and outlives scene loads. RewardedAdsButton is the base of every button that
-// pays out after a rewarded video.
+// rating prompt (through NimWRateUsService), the cross-promotion stand, forwards the SDK's
+// pause-music event to the sound manager, and answers the privacy, landing-page and funnel
+// questions. It lives on one object with its NetworkCheck, NimWRateUsService and A/B handlers and
+// outlives scene loads. RewardedAdsButton is the base of every button that pays out after a video.
 #pragma once
 
 #include "engine/core/component.h"
 #include "engine/core/event.h"
 #include "engine/data/data_asset.h"
 #include "src/foundation/singleton.h"
+#include "src/services/ab_test.h"
 #include "src/services/network_check.h"
 #include "src/services/publisher_sdk.h"
 
@@ -68,7 +70,8 @@ class NimWrapper : public SingletonCreate<NimWrapper> {
   static inline engine::Event<> RewardedAdsReady;
   static inline engine::Event<bool> OnAdsStatusChanged;
 
-  bool isABTestActive = false;  // no A/B test runs yet: the funnel is the default one
+  ABTestGroup ActiveTestGroup = ABTestGroup::Control;
+  bool isABTestActive = true;  // the A/B test chooses the funnel
   engine::Handle<engine::SceneObject> bannersBackground;
   engine::Handle<NetworkCheck> networkCheck;
   bool isBannerShown = false;
@@ -76,8 +79,11 @@ class NimWrapper : public SingletonCreate<NimWrapper> {
   bool mIsRemoteConfigReady = false;
   bool mIsInterstitialReady = false;
   std::optional<double> mInitTimeStamp;
+  engine::Handle<engine::SceneObject> mSplash;
   bool nimpCoreReady = false;
   bool isABTestReady = false;
+  engine::Handle<ABTestHandlerV101> aBTestHandlerV101;
+  engine::Handle<ABTestHandlerV110> aBTestHandlerV110;
   engine::Handle<NimWRateUsService> rateUsService;
   bool adsActive = true;
   // The banner's backing strip as last sized: height and anchored y in canvas units.
@@ -89,6 +95,10 @@ class NimWrapper : public SingletonCreate<NimWrapper> {
   void OnDestroy() override;
 
   static PublisherSdk& Sdk() { return PublisherSdk::Get(); }
+  // The open-ads splash and the banners' backing strip; made by the screens (src/ui), which
+  // install these, so a build without screens starts without them.
+  static inline engine::SceneObject* (*makeSplash)() = nullptr;
+  static inline engine::SceneObject* (*makeBannersBackground)(engine::Transform* parent) = nullptr;
 
   // `callback(shown)` runs exactly once: at once with false when nothing is shown, else with true
   // 0.1 s after the interstitial closed, and the game resumes at its saved time scale.
@@ -110,12 +120,24 @@ class NimWrapper : public SingletonCreate<NimWrapper> {
   bool ShouldShowPrivacyPolicyOption();
   bool IsLandingPageEnabled();
   std::string GetSelectedFunnelName() const;
+  // The funnel the catalogue plays: the selected one, or "C" (with a warning) when the catalogue
+  // has no funnel of that name, so a group without a shipped funnel still plays; "C" without a
+  // wrapper.
+  static std::string FunnelToPlay();
+  ABTestGroup GetActiveTestGroup() const { return ActiveTestGroup; }
+  void OnReceiveAbGroup(ABTestGroup group);
+  void SetABTestValues();
+  // The next group, wrapping after the last to Control (the debug menu).
+  void SwitchABTest_Debug();
+  void ShowSplash();
+  void HideSplash();
   bool HasTimedOut() const;
   bool IsConnected() const { return networkCheck && networkCheck->HasInternetConnection(); }
 
  private:
   void InitializeNimPCore();
   engine::Routine WaitNimPCoreInitialization();
+  engine::Routine HideSplashAfterTimeOut();
   engine::Routine DelayInter(InterLocations location, std::function<void(bool)> callback, float delayTime);
   engine::Routine DelayedCall(std::function<void(bool)> callback);
   engine::Routine CheckIsRewardedAdsReady();
@@ -123,6 +145,8 @@ class NimWrapper : public SingletonCreate<NimWrapper> {
   void OnRemoteFetchCompleted(bool isSuccess);
   void OnInterstitialReady(bool isSuccess);
 
+  engine::SubscriptionId abTestSubscription_ = 0;
+  engine::SubscriptionId pauseMusicSubscription_ = 0;
   engine::SubscriptionId remoteFetchSubscription_ = 0;
   engine::SubscriptionId interstitialSubscription_ = 0;
   engine::SubscriptionId bannerSubscription_ = 0;

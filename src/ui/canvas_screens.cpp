@@ -14,6 +14,7 @@
 #include "src/ui/ui_replay.h"
 #include "src/ui/ui_settings.h"
 #include "src/ui/ui_victory.h"
+#include "src/ui/native_campaign_controller.h"
 
 namespace trickshot {
 
@@ -39,6 +40,7 @@ void BuildGameScreens(CanvasController& controller) {
 
   // Draw order: panels, the replay layer, popups, then the fade over everything.
   SceneObject* main = UI_Main::Build(f);
+  if (UI_Main* menu = main->GetComponent<UI_Main>()) menu->nativeCampaignObject = NativeCampaignController::Build(&main->transform());
   SceneObject* ingame = UI_Ingame::Build(f);
   SceneObject* replay = UI_Replay::Build(f);
   SceneObject* settings = UI_Settings::Build(f);

@@ -15,6 +15,12 @@
 #include "src/ui/ui_settings.h"
 #include "src/ui/ui_skip_button.h"
 #include "src/ui/ui_victory.h"
+#include "src/services/nim_wrapper.h"
+#include "src/services/sdk_simulator.h"
+#include "src/ui/native_campaign_controller.h"
+#include "src/ui/sdk_simulator_view.h"
+#include "src/ui/ui_no_internet_hud.h"
+#include "src/ui/ui_splash.h"
 
 namespace trickshot {
 
@@ -34,6 +40,14 @@ void RegisterUiTypes() {
   engine::RegisterComponentType<UI_AllStarsButton>();
   engine::RegisterComponentType<TextDataDisplayer>();
   engine::RegisterComponentType<ImageDataDisplayer>();
+  // The publisher services' screens: the splash, the banners' strip, the no-internet popup, the
+  // native campaign, and the SDK simulator's adverts.
+  engine::RegisterComponentType<NoInternetHUD>();
+  engine::RegisterComponentType<NativeCampaignController>();
+  engine::RegisterComponentType<SdkSimulatorView>();
+  NimWrapper::makeSplash = &ui::MakeSplash;
+  NimWrapper::makeBannersBackground = &ui::MakeBannersBackground;
+  SdkSimulator::makeView = &SdkSimulatorView::Create;
 }
 
 }  // namespace trickshot

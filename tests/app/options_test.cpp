@@ -70,5 +70,23 @@ TEST(Options, BadArgumentsSayWhatIsWrong) {
   }
 }
 
+TEST(Options, ThePublisherSimulatorSwitchesAreParsed) {
+  AppOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--adverts", "--ab-group", "B", "--offline", "5-12.5"}, o, error)) << error;
+  EXPECT_TRUE(o.adverts);
+  EXPECT_EQ(o.abGroup, "B");
+  EXPECT_EQ(o.offlineFrom, 5.0f);
+  EXPECT_EQ(o.offlineUntil, 12.5f);
+  ASSERT_TRUE(ParseOptions({"--offline", "3"}, o, error)) << error;
+  EXPECT_EQ(o.offlineFrom, 3.0f);
+  EXPECT_FALSE(o.offlineUntil.has_value()) << "the connection never comes back";
+  EXPECT_FALSE(o.adverts) << "adverts are off unless asked for";
+  for (const char* bad : {"soon", "5-2", "-3"}) {
+    EXPECT_FALSE(ParseOptions({"--offline", bad}, o, error)) << bad;
+    EXPECT_NE(error.find("--offline needs the seconds"), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace trickshot

@@ -1,6 +1,7 @@
 // Puts the game's process-wide state back between test cases: the scene emptied, every data
-// singleton forgotten (the next use loads it again), the running level's in-memory state cleared
-// and the publisher SDK stand-in made anew from its settings asset.
+// singleton forgotten (the next use loads it again), the running level's in-memory state cleared,
+// the publisher SDK simulator made anew from its settings asset, and the services' in-memory state
+// (mission number, forced A/B group, no-internet flag) back to its start.
 #pragma once
 
 #include "engine/core/engine.h"
@@ -11,6 +12,9 @@
 #include "src/game/level_assets.h"
 #include "src/game/player_data.h"
 #include "src/meshes/mesh_assets.h"
+#include "src/services/ab_test_service.h"
+#include "src/services/mission_events.h"
+#include "src/services/network_check.h"
 #include "src/services/publisher_sdk.h"
 #include "src/ui/localization.h"
 
@@ -27,6 +31,7 @@ inline void ClearScene(engine::Engine& engine) {
 inline void ReleaseGameData() {
   GameSettings::Release();
   LevelAssets::Release();
+  LevelAssets::selectedFunnelName = nullptr;
   LayerManager::Release();
   PhysicsLayers::Release();
   ColorStyles::Release();
@@ -36,6 +41,9 @@ inline void ReleaseGameData() {
   PlayerData::levelState = PlayerData::LevelStateEnum::Playing;
   PlayerData::hostageWasHit = false;
   PublisherSdk::Release();
+  SendMissionEvent::Reset();
+  AbTestService::forcedGroup.reset();
+  NetworkCheck::isNetworkPopupActive = false;
 }
 
 }  // namespace trickshot::fixtures

@@ -84,6 +84,21 @@ TEST_F(DataPathsTest, OverrideWinsAndEmptyRestoresDefault) {
   EXPECT_EQ(DataPaths::DataDirectory(), fs::path("/xdg/trickshot"));
 }
 
+TEST_F(DataPathsTest, ARunWithNoDataDirectoryWritesNothingAndSaysNothing) {
+  ScopedEnv xdg("XDG_DATA_HOME", (root_ / "xdg").c_str());
+  DataPaths::UseNoDataDirectory();
+  LogCapture log;
+  EXPECT_TRUE(DataPaths::HasNoDataDirectory());
+  EXPECT_TRUE(DataPaths::DataDirectory().empty());
+  EXPECT_TRUE(DataPaths::FileInDataDirectory("prefs.sqlite").empty());
+  EXPECT_FALSE(DataPaths::EnsureDataDirectory());
+  EXPECT_FALSE(fs::exists(root_ / "xdg")) << "nothing is created";
+  EXPECT_TRUE(log.Lines().empty()) << "having no data directory on purpose is not an error";
+  DataPaths::SetDataDirectory({});
+  EXPECT_FALSE(DataPaths::HasNoDataDirectory());
+  EXPECT_EQ(DataPaths::DataDirectory(), root_ / "xdg" / "trickshot");
+}
+
 TEST_F(DataPathsTest, EnsureCreatesNestedDirectory) {
   const fs::path target = root_ / "a" / "b" / "c";
   DataPaths::SetDataDirectory(target);

@@ -42,10 +42,10 @@ class LevelScript : public ::testing::TestWithParam<int> {
   void TearDown() override { fs::remove_all(dir); }
 
   // Runs the level headless with `script` on fresh progress; the report without its timings.
-  nlohmann::json Play(const fs::path& script, const std::string& tag, int frames = kFrames) {
+  nlohmann::json Play(const fs::path& script, const std::string& tag, int frames = kFrames, const std::string& extra = "") {
     const fs::path app = fs::path(Env("TRICKSHOT_BUILD_DIR")) / "app" / "trickshot";
     const fs::path report = dir / (tag + ".json");
-    const std::string command = "'" + app.string() + "' --headless --level " + std::to_string(GetParam()) + " --script '" +
+    const std::string command = "'" + app.string() + "' --headless" + extra + " --level " + std::to_string(GetParam()) + " --script '" +
                                 script.string() + "' --frames " + std::to_string(frames) + " --report '" + report.string() +
                                 "' --data-dir '" + (dir / ("data-" + tag)).string() + "' > '" + (dir / (tag + ".log")).string() +
                                 "' 2>&1";
@@ -103,6 +103,24 @@ TEST_P(LevelScript, ShotsAlongThePlayersFacingEndTheLevel) {
   ASSERT_TRUE(r["firstEnd"].is_object()) << "the level never ended";
   EXPECT_TRUE(r["firstEnd"]["result"] == "Won" || r["firstEnd"]["result"] == "Lost");
 }
+
+// Group B of the A/B test plays the boss funnel: its boss levels are won by their solutions too.
+class BossLevelScript : public LevelScript {};
+
+TEST_P(BossLevelScript, GroupBPlaysTheBossLevelAndItsSolutionWinsWithThreeStars) {
+  const std::string name = "B" + std::to_string(GetParam() + 1).insert(0, GetParam() + 1 < 10 ? "0" : "");
+  const fs::path script = fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "tests" / "src" / "levels" / "solutions" / (name + ".txt");
+  const nlohmann::json r = Play(script, "boss", kFrames, " --ab-group B");
+  ASSERT_TRUE(r.is_object());
+  SCOPED_TRACE(name + ": " + r.dump());
+  EXPECT_EQ(r["abGroup"], "GroupB");
+  EXPECT_EQ(r["result"], "Won");
+  EXPECT_EQ(r["stars"], 3);
+  EXPECT_EQ(r["analytics"]["missionStarted"], 1);
+  EXPECT_EQ(r["analytics"]["missionCompleted"], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FunnelB, BossLevelScript, ::testing::Values(4, 9, 14));
 
 INSTANTIATE_TEST_SUITE_P(FunnelC, LevelScript, ::testing::Range(0, levels::FunnelCLevelCount()),
                          [](const ::testing::TestParamInfo<int>& param) { return LevelName(param.param); });

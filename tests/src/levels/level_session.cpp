@@ -91,7 +91,8 @@ LevelSession::~LevelSession() {
   engine::Log::SetConsoleLevel(engine::LogLevel::Info);
 }
 
-bool LevelSession::Start(int index) {
+bool LevelSession::Start(int index, const std::string& funnel) {
+  if (!funnel.empty()) LevelAssets::selectedFunnelName = [funnel] { return funnel; };
   levelIndex_ = index;
   PlayerData::SetSelectedLevelIdx(index);
   manager_ = GameManager::Instance();  // its creation loads the selected level

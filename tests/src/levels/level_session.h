@@ -46,8 +46,9 @@ class LevelSession {
   LevelSession(const LevelSession&) = delete;
   LevelSession& operator=(const LevelSession&) = delete;
 
-  // Loads and starts level `index` of the active funnel; false when it cannot be built.
-  bool Start(int index);
+  // Loads and starts level `index` of the active funnel (of `funnel` when one is named); false when
+  // it cannot be built.
+  bool Start(int index, const std::string& funnel = {});
 
   // Plays the script's aims, waits and fires, then runs until the level is decided and the
   // stars are stored, or `frameLimit` frames have passed in all.

@@ -83,6 +83,50 @@ TEST_P(LevelSolution, ShotsStraightAheadAlwaysEndTheLevel) {
 INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, FunnelCLevelCount()),
                          [](const ::testing::TestParamInfo<int>& param) { return FunnelCLevelNames()[size_t(param.param)]; });
 
+// The boss funnel's own levels (the fifth of each chapter): won with three stars through the
+// slow-motion route, the same way twice.
+class BossLevelSolution : public ::testing::TestWithParam<int> {};
+
+TEST_P(BossLevelSolution, WinsWithThreeStarsTheSameWayTwice) {
+  const int index = GetParam();
+  Outcome runs[2];
+  std::string name;
+  for (Outcome& run : runs) {
+    LevelSession session("boss" + std::to_string(index));
+    ASSERT_TRUE(session.Start(index, "B")) << "level " << index << " of funnel B does not start";
+    ASSERT_TRUE(LevelAssets::IsBossLevels());
+    Level* level = session.controller()->GetLevel();
+    ASSERT_TRUE(level->isBossLevel);
+    name = level->sceneObject().name();
+    run = session.Play(ReadSolution(name.substr(0, name.find(' '))));
+  }
+  SCOPED_TRACE(name + ": " + runs[0].Describe());
+  EXPECT_TRUE(runs[0].refusedFires.empty());
+  EXPECT_EQ(runs[0].state, LevelState::Won);
+  EXPECT_EQ(runs[0].stars, 3);
+  EXPECT_EQ(runs[0].storedStars, 3);
+  EXPECT_FALSE(runs[0].hostageHit);
+  EXPECT_EQ(runs[0].fingerprint, runs[1].fingerprint);
+}
+
+INSTANTIATE_TEST_SUITE_P(FunnelB, BossLevelSolution, ::testing::Values(4, 9, 14));
+
+// Funnel B comes in chapters of five: ordinary levels of funnel C, and a boss level of its own at
+// every fifth place, each with a solution.
+TEST(LevelFunnel, FunnelBHasABossLevelAtEveryFifthPlaceEachWithASolution) {
+  LevelSession session("funnelB");
+  ASSERT_TRUE(session.Start(0, "B"));
+  const std::vector<Level*> levels = LevelAssets::GetAllLevels();
+  ASSERT_EQ(levels.size() % 5, 0u);
+  ASSERT_GE(levels.size(), 10u);
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const std::string name = levels[i]->sceneObject().name();
+    EXPECT_EQ(levels[i]->isBossLevel, i % 5 == 4) << name;
+    EXPECT_EQ(name[0], i % 5 == 4 ? 'B' : 'L') << name;
+    EXPECT_TRUE(std::filesystem::exists(SolutionFile(name))) << name;
+  }
+}
+
 // The funnel opens with the fifteen levels in order, and every level it lists has a solution script.
 TEST(LevelFunnel, OpensWithTheFifteenLevelsEachWithASolution) {
   LevelSession session("funnel");

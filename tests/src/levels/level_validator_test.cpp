@@ -287,12 +287,16 @@ TEST_F(LevelValidatorTest, InABossFunnelEveryFifthLevelAndOnlyThatIsABossLevel) 
 TEST_F(LevelValidatorTest, TheShippedLevelsAreClean) {
   Open(false);
   const std::vector<LevelCheck> checks = Validate();
-  int inC = 0;
+  int inC = 0, inB = 0, bossesInB = 0;
   for (const LevelCheck& c : checks) {
     EXPECT_TRUE(c.clean()) << c.file << ": " << (c.problems.empty() ? "" : c.problems.front());
     if (c.funnel == "C") ++inC;
+    if (c.funnel == "B") ++inB;
+    if (c.funnel == "B" && c.index % 5 == 4) ++bossesInB;
   }
   EXPECT_GE(inC, 15);
+  EXPECT_GE(inB, 10) << "the boss funnel is validated too";
+  EXPECT_EQ(bossesInB, inB / 5);
 }
 
 // The app: --validate prints the verdicts and exits 0 on the shipped levels, 1 once a level is bad.

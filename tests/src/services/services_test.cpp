@@ -15,6 +15,7 @@
 #include "src/game/player_data.h"
 #include "src/game/session_count_tracker.h"
 #include "src/services/nim_wrapper.h"
+#include "src/services/sdk_simulator.h"
 #include "tests/src/game_state_reset.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ class ServicesTest : public ::testing::Test {
     store = std::make_unique<engine::AssetStore>();
     store->AddDefaultRoots();
     engine::KeyValueStore::OpenDefault(root);
-    PublisherSdk::Reset(Values());
+    SdkSimulator::Reset(Values());
   }
   void TearDown() override {
     fixtures::ClearScene(engine);
@@ -75,7 +76,7 @@ class ServicesTest : public ::testing::Test {
     for (int i = 0; i < int(seconds * 50 + 0.5f); ++i) engine.RunFrame(0.02f);
   }
   static bool Called(const std::string& call) {
-    const auto& calls = PublisherSdk::Get().Calls();
+    const auto& calls = SdkSimulator::Get().Calls();
     return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
 };
@@ -83,7 +84,7 @@ class ServicesTest : public ::testing::Test {
 TEST_F(ServicesTest, OfflineInterstitialCallsBackAtOnceWithFalseAndDoesNotPause) {
   NimWrapper& w = Services();
   Run(0.2f);
-  PublisherSdk::Get().settings.connected = false;
+  SdkSimulator::Get().settings.connected = false;
   Run(0.04f);  // the connection check notices
   std::vector<bool> results;
   engine::Time::SetTimeScale(1);
@@ -152,7 +153,7 @@ TEST_F(ServicesTest, StartUpShowsTheBannerOnceTheRemoteValuesArrive) {
 TEST_F(ServicesTest, StartUpGivesUpWaitingForTheRemoteValuesAfterTenSeconds) {
   SimulatedSdkValues v = Values();
   v.remoteFetchSeconds = 1000;
-  PublisherSdk::Reset(v);
+  SdkSimulator::Reset(v);
   NimWrapper& w = Services();
   Run(9.5f);
   EXPECT_FALSE(w.isBannerShown);
@@ -169,7 +170,7 @@ TEST_F(ServicesTest, RatingPromptComesOncePerSatisfactionLevel) {
   EXPECT_EQ(callbacks, 1);
   EXPECT_TRUE(Called("ShowRatingPopup()"));
   EXPECT_EQ(engine::KeyValueStore::Default().GetInt("rateUsShownLevel5", 0), 1);
-  PublisherSdk::Reset(Values());
+  SdkSimulator::Reset(Values());
   w.ShowRateUs(5, cb, false);
   EXPECT_EQ(callbacks, 2);
   EXPECT_FALSE(Called("ShowRatingPopup()"));
@@ -208,7 +209,7 @@ TEST_F(ServicesTest, RewardedVideoPaysOutOnceAndNotWhenNotReady) {
   w.ShowRewardedAds([&](bool ok) { results.push_back(ok); }, "skip");
   Run(0.6f);
   EXPECT_EQ(results, std::vector<bool>{true});
-  PublisherSdk::Get().settings.rewardedReady = false;
+  SdkSimulator::Get().settings.rewardedReady = false;
   w.ShowRewardedAds([&](bool ok) { results.push_back(ok); }, "skip");
   Run(1);
   EXPECT_EQ(results.size(), 1u);  // not ready: the callback never runs
@@ -247,8 +248,8 @@ TEST_F(ServicesTest, PrivacyOptionOnlyForThePersonalisedConsentStates) {
   for (const Case& c : {Case{ConsentState::NPA, false, true}, Case{ConsentState::PA, false, true},
                         Case{ConsentState::UA, false, false}, Case{ConsentState::NE, false, false},
                         Case{ConsentState::UNKNOWN, false, false}, Case{ConsentState::PA, true, false}}) {
-    PublisherSdk::Get().settings.consent = c.state;
-    PublisherSdk::Get().settings.consentQueryFails = c.fails;
+    SdkSimulator::Get().settings.consent = c.state;
+    SdkSimulator::Get().settings.consentQueryFails = c.fails;
     EXPECT_EQ(w.ShouldShowPrivacyPolicyOption(), c.expected) << int(c.state) << " " << c.fails;
   }
 }

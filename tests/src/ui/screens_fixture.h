@@ -22,7 +22,7 @@
 #include "src/game/layer_manager.h"
 #include "src/game/level_assets.h"
 #include "src/game/player_data.h"
-#include "src/services/publisher_sdk.h"
+#include "src/services/sdk_simulator.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
 #include "tests/src/game_state_reset.h"
@@ -73,6 +73,16 @@ class ScreensTest : public ::testing::Test {
   }
   // Writes the catalogue and boots the game (the main menu over level `selected`).
   void Boot(int selected = 0, int width = 1080, int height = 2340) {
+    WriteCatalogue();
+    StartSystems(width, height);
+    PlayerData::SetSelectedLevelIdx(selected);
+    if (selected > 0) PlayerData::SetUnlockedLevelIdx(selected);
+    manager = GameManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    Run(0.5f);  // the main menu has opened
+  }
+  // The seven fixture levels in funnel "C" (`extraFunnels`: more catalogue entries, JSON).
+  void WriteCatalogue(const std::string& extraFunnels = "") {
     std::string list;
     for (int i = 0; i < 7; ++i) {
       const bool grenade = i >= 3;
@@ -84,7 +94,11 @@ class ScreensTest : public ::testing::Test {
     Write(root / "Funnels" / "C.json", std::string(R"({"type":"LevelFunnelDataAsset","isBossLevels":)") +
                                            (bossFunnel ? "true" : "false") + R"(,"useNewWeapons":)" +
                                            (newWeapons ? "true" : "false") + R"(,"levels":[)" + list + "]}");
-    Write(root / "LevelAssets.json", R"({"type":"LevelAssets","funnelData":[{"funnelName":"C","funnel":"Funnels/C"}]})");
+    Write(root / "LevelAssets.json",
+          R"({"type":"LevelAssets","funnelData":[{"funnelName":"C","funnel":"Funnels/C"})" + extraFunnels + "]}");
+  }
+  // The engine's systems, the asset roots, a fresh progress store and the SDK simulator.
+  void StartSystems(int width = 1080, int height = 2340) {
     platform = &engine.AddSystem<engine::PlatformSystem>(engine, nullptr);
     platform->SetHeadlessScreenSize({float(width), float(height)});
     engine.AddSystem<engine::PhysicsSystem>(engine);
@@ -97,12 +111,7 @@ class ScreensTest : public ::testing::Test {
     store->AddRoot(root);
     store->AddDefaultRoots();
     engine::KeyValueStore::OpenDefault(root / "data");
-    PublisherSdk::Reset({});  // online, no interstitial, rewarded videos ready
-    PlayerData::SetSelectedLevelIdx(selected);
-    if (selected > 0) PlayerData::SetUnlockedLevelIdx(selected);
-    manager = GameManager::Instance();
-    ASSERT_NE(manager, nullptr);
-    Run(0.5f);  // the main menu has opened
+    SdkSimulator::Reset({});  // online, no interstitial, rewarded videos ready
   }
   void TearDown() override {
     fixtures::ClearScene(engine);
@@ -158,10 +167,11 @@ class ScreensTest : public ::testing::Test {
     return {(r.x + r.width / 2) / screen.x, (r.y + r.height / 2) / screen.y};
   }
   // Taps the control at `path` with scripted input, then lets the screens settle.
-  void Tap(const std::string& path, float settleSeconds = 0.6f) {
-    engine::SceneObject* o = Find(path);
-    ASSERT_NE(o, nullptr) << path;
-    ASSERT_TRUE(o->activeInHierarchy()) << path << " is not shown";
+  void Tap(const std::string& path, float settleSeconds = 0.6f) { TapObject(Find(path), path, settleSeconds); }
+  // Taps `o` (named `what` in failures) with scripted input, then lets the screens settle.
+  void TapObject(engine::SceneObject* o, const std::string& what, float settleSeconds = 0.6f) {
+    ASSERT_NE(o, nullptr) << what;
+    ASSERT_TRUE(o->activeInHierarchy()) << what << " is not shown";
     const engine::Vec2 v = ViewportOf(o);
     Script("press " + std::to_string(v.x) + " " + std::to_string(v.y) + "\nwait 2f\nrelease\n");
     Run(settleSeconds);
