@@ -9,6 +9,7 @@
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
 #include "src/ui/ui_ingame.h"
+#include "src/ui/ui_level_select.h"
 #include "src/ui/ui_main.h"
 #include "src/ui/ui_pause.h"
 #include "src/ui/ui_replay.h"
@@ -40,6 +41,7 @@ void BuildGameScreens(CanvasController& controller) {
   // Draw order: panels, the replay layer, popups, then the fade over everything.
   SceneObject* main = UI_Main::Build(f);
   SceneObject* ingame = UI_Ingame::Build(f);
+  SceneObject* levelSelect = UI_LevelSelect::Build(f);
   SceneObject* replay = UI_Replay::Build(f);
   SceneObject* settings = UI_Settings::Build(f);
   SceneObject* pause = UI_Pause::Build(f);
@@ -49,7 +51,7 @@ void BuildGameScreens(CanvasController& controller) {
   SceneObject* fade = UI_FadeOut::Build(f);
   if (UI_FadeOut* fadeOut = fade->GetComponent<UI_FadeOut>()) fadeOut->inGameScript = ingame->GetComponent<UI_Ingame>();
 
-  controller.panels = {main, ingame};
+  controller.panels = {main, ingame, levelSelect};
   controller.popups = {settings, pause, gameOver, victory, exit};
   controller.overlays = {replay, fade};
 

@@ -9,6 +9,8 @@
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
 #include "src/ui/ui_ingame.h"
+#include "src/ui/ui_level_element.h"
+#include "src/ui/ui_level_select.h"
 #include "src/ui/ui_main.h"
 #include "src/ui/ui_pause.h"
 #include "src/ui/ui_replay.h"
@@ -23,6 +25,9 @@ void RegisterUiTypes() {
   engine::RegisterComponentType<CanvasController>();
   engine::RegisterComponentType<UI_Main>();
   engine::RegisterComponentType<UI_Ingame>();
+  engine::RegisterComponentType<UI_LevelSelect>();
+  engine::RegisterComponentType<UI_LevelElement>();
+  engine::RegisterComponentType<ContinuousScroll>();
   engine::RegisterComponentType<UI_Replay>();
   engine::RegisterComponentType<UI_FadeOut>();
   engine::RegisterComponentType<UI_Victory>();

@@ -2,7 +2,7 @@
 // and the screen rectangles of its key elements (for the screenshot test's pixel checks):
 //   ui_screen_shot --screen main|ingame|pause|settings|victory|gameover|replay|fade|exit
 //                  --out FILE.png --rects FILE.json [--width 540] [--height 1170]
-//                  [--safe-top PX] [--safe-bottom PX] [--data-dir DIR]
+//                  [--safe-top PX] [--safe-bottom PX] [--data-dir DIR] [--shots N]
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -72,7 +72,7 @@ void KillAllTargets() {
 
 int main(int argc, char** argv) {
   std::string screen, out, rects, dataDir = "/tmp/trickshot-screen-shot";
-  int width = 540, height = 1170;
+  int width = 540, height = 1170, shots = 0;
   float safeTop = 0, safeBottom = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     else if (a == "--safe-top") safeTop = float(std::atof(v.c_str()));
     else if (a == "--safe-bottom") safeBottom = float(std::atof(v.c_str()));
     else if (a == "--data-dir") dataDir = v;
+    else if (a == "--shots") shots = std::atoi(v.c_str());  // shots fired before the kill (fewer stars)
     else {
       Log::Error("Unknown option '{}'", a);
       return 2;
@@ -137,7 +138,11 @@ int main(int argc, char** argv) {
     if (screen == "settings") CanvasController::GetPanel<UI_Main>()->ClickedSettings();
     if (screen == "exit") CanvasController::Open(Popups::Exit);
     if (screen == "gameover") manager->GameOver();
-    if (screen == "victory" || screen == "replay") KillAllTargets();
+    if (screen == "victory" || screen == "replay") {
+      if (GameController* c = manager->gameController.get())
+        for (int i = 0; i < shots; ++i) c->BulletShoot();
+      KillAllTargets();
+    }
     if (screen == "victory") frames(60 * 5);       // settle, replay, popup, then the bar fills
     else if (screen == "replay") frames(60 * 1 + 25);  // a moment into the replay
     else if (screen == "fade") {
