@@ -149,6 +149,8 @@ float IconDistance(Icon icon, Vec2 p) {
       for (float x : {0.12f, 0.34f}) d = Union(d, Box(p, {x, -0.02f}, {0.11f, 0.2f}, 0.11f));
       return d;
     }
+    case Icon::Cross:  // a close mark: two crossed bars
+      return Union(Box(Rotate(p, 45), {0, 0}, {0.7f, 0.13f}, 0.1f), Box(Rotate(p, -45), {0, 0}, {0.7f, 0.13f}, 0.1f));
     case Icon::TileNormal:
     case Icon::TileGold:
     case Icon::TileLocked:

@@ -13,7 +13,7 @@ namespace trickshot::ui {
 
 enum class Icon {
   Bullet, Shell, Grenade, RocketLauncher, Katana, Star, Crown, Pause, Restart, Settings, Home, StarGold,
-  StarOutline, Lock, Levels, Back, Hand, TileNormal, TileGold, TileLocked, Count
+  StarOutline, Lock, Levels, Back, Hand, TileNormal, TileGold, TileLocked, Cross, Count
 };
 
 // The sprite of an icon (the same sprite object on every call).
