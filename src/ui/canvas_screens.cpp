@@ -5,6 +5,7 @@
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_builder.h"
+#include "src/ui/ui_debug_menu.h"
 #include "src/ui/ui_exit.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
@@ -56,6 +57,7 @@ void BuildGameScreens(CanvasController& controller) {
   SceneObject* fade = UI_FadeOut::Build(f);
   if (UI_FadeOut* fadeOut = fade->GetComponent<UI_FadeOut>()) fadeOut->inGameScript = ingame->GetComponent<UI_Ingame>();
 
+  UI_DebugMenu::Build(f);  // over every screen (development builds only)
   controller.panels = {main, ingame, levelSelect, skins};
   controller.popups = {settings, pause, gameOver, revive, victory, exit};
   controller.overlays = {replay, fade};

@@ -5,6 +5,7 @@
 #include "src/ui/data_displayers.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_all_stars_button.h"
+#include "src/ui/ui_debug_menu.h"
 #include "src/ui/ui_exit.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
@@ -49,6 +50,12 @@ void RegisterUiTypes() {
   engine::RegisterComponentType<UI_RateUs>();
   engine::RegisterComponentType<ButtonUrl>();
   engine::RegisterComponentType<Tutorial>();
+  engine::RegisterComponentType<UI_DebugMenu>();
+  engine::RegisterComponentType<DebugButton>();
+  engine::RegisterComponentType<DebugInput>();
+  engine::RegisterComponentType<DebugThemeElement>();
+  engine::RegisterComponentType<DebugSkipLevelButton>();
+  engine::RegisterComponentType<HideDebugOnProd>();
   engine::RegisterComponentType<UI_SkipButton>();
   engine::RegisterComponentType<UI_AllStarsButton>();
   engine::RegisterComponentType<TextDataDisplayer>();
