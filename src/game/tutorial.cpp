@@ -169,10 +169,10 @@ SceneObject* Gesture(Transform* parent, const std::string& name, bool upwards) {
   AddIcon(arrow, IconSprite(Icon::Back), Color(1, 1, 1, 0.9f));
   arrow->transform().SetLocalEulerAngles({0, 0, upwards ? -90.0f : 180.0f});  // the back arrow turned forward
   // The hand: its fingertip (the top of the icon) on the track.
-  SceneObject* hand = Node("Hand", &g->transform(), {0.5f, 0.5f}, along * from, {170, 170});
+  SceneObject* hand = Node("Hand", &g->transform(), {0.5f, 0.5f}, along * from, {210, 210});
   RectOf(*hand).pivot = {0.42f, 0.92f};
   AddIcon(hand, IconSprite(Icon::Hand), Color::White());
-  SceneObject* shade = Node("Shade", &hand->transform(), {0.5f, 0.5f}, {6, -6}, {170, 170});
+  SceneObject* shade = Node("Shade", &hand->transform(), {0.5f, 0.5f}, {7, -7}, {210, 210});
   AddIcon(shade, IconSprite(Icon::Hand), Color(0, 0, 0, 0.35f));
   shade->transform().SetAsFirstSibling();
   return g;

@@ -123,6 +123,29 @@ Image* AddStarSlot(Transform* parent, const std::string& name, Vec2 anchor, Vec2
   return AddIcon(star, IconSprite(Icon::StarGold), Color::White());
 }
 
+PageParts MakePage(Transform* parent, const std::string& name, const std::string& title) {
+  PageParts p;
+  p.root = Fill(name, parent);
+  p.root->SetActive(false);
+  AddScreenAnimator(p.root, PanelAnimations());
+  Transform* top = &p.root->transform();
+  SceneObject* backing = Fill("Backing", top);
+  RectOf(*backing).sizeDelta = {600, 900};  // past the safe frame
+  AddImage(backing, palette::kBand, 0, true);
+  p.band = Node("TitleBand", top, {0.5f, 1}, {0, 0}, {1080, 240});
+  RectOf(*p.band).pivot = {0.5f, 1};
+  AddImage(p.band, palette::kMenuTop);
+  // The band's colour reaches up under a notch.
+  SceneObject* above = Node("Above", &p.band->transform(), {0.5f, 1}, {0, 0}, {1600, 300});
+  RectOf(*above).pivot = {0.5f, 0};
+  AddImage(above, palette::kMenuTop);
+  SceneObject* label = Node("Title", &p.band->transform(), {0.5f, 0.5f}, {0, 0}, {640, 160});
+  AddText(label, title, kTitleSize, Color::White());
+  p.back = AddIconButton(&p.band->transform(), "BackButton", {0, 0.5f}, {110, 0}, 140, Color(1, 1, 1, 0.16f),
+                         IconSprite(Icon::Back), Color::White());
+  return p;
+}
+
 PopupParts MakePopup(Transform* parent, const std::string& name, Vec2 cardSize, const Color& cardColor,
                      const Color& bandColor, const std::string& title) {
   PopupParts p;

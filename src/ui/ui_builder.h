@@ -72,6 +72,15 @@ engine::Toggle* AddSwitch(engine::Transform* parent, const std::string& name, en
 engine::Image* AddStarSlot(engine::Transform* parent, const std::string& name, engine::Vec2 anchor,
                            engine::Vec2 position, float size, const engine::Color& slotColor = palette::kStarSlot);
 
+// A full-screen page (a panel): root with its fade animator, a backing over the whole screen that
+// takes the touches, and a title band at the top with a back button on its left.
+struct PageParts {
+  engine::SceneObject* root = nullptr;
+  engine::SceneObject* band = nullptr;
+  engine::Button* back = nullptr;
+};
+PageParts MakePage(engine::Transform* parent, const std::string& name, const std::string& title);
+
 // A popup: root (fade group, animator with the popup states), a dim over everything behind it
 // (it takes the touches meant for the screen below), and the card "Window" with a title band.
 struct PopupParts {

@@ -139,7 +139,7 @@ void DebugMenuBase::CreateMenu() {
   if (DebugButton* tpl = debugButtonTemplate.get()) {
     tpl->sceneObject().SetActive(true);
     debugButton = CreateButton("Toggle debug menu", [this] { ClickedToggleActive(); });
-    elements.pop_back();  // the toggle is not one of the elements it shows and hides
+    if (debugButton) elements.pop_back();  // the toggle is not one of the elements it shows and hides
     if (debugButton) debugButton->transform().SetAsFirstSibling();
   }
   if (DebugInput* tpl = debugInputTemplate.get()) tpl->sceneObject().SetActive(true);
@@ -202,32 +202,29 @@ void DebugMenuBase::CheckValueChanged(bool parsed, N value, DebugInput* dbgInput
   }
 }
 
-DebugInput* DebugMenuBase::CreateInput(const std::string& title, std::function<void(float)> onChanged,
-                                       std::function<float()> getValue) {
+template <class N>
+DebugInput* DebugMenuBase::CreateNumberInput(const std::string& title, std::function<void(N)> onChanged,
+                                             std::function<N()> getValue) {
   auto holder = std::make_shared<DebugInput*>(nullptr);
   DebugInput* input = CreateInput(
       title, [holder, onChanged, getValue](const std::string& text) {
-        float v = 0;
+        N v{};
         const bool ok = Parse(text, v);
-        CheckValueChanged<float>(ok, v, *holder, onChanged, getValue);
+        CheckValueChanged<N>(ok, v, *holder, onChanged, getValue);
       },
       [getValue] { return getValue ? NumberText(getValue()) : std::string(); });
   *holder = input;
   return input;
 }
 
+DebugInput* DebugMenuBase::CreateInput(const std::string& title, std::function<void(float)> onChanged,
+                                       std::function<float()> getValue) {
+  return CreateNumberInput<float>(title, std::move(onChanged), std::move(getValue));
+}
+
 DebugInput* DebugMenuBase::CreateInput(const std::string& title, std::function<void(int)> onChanged,
                                        std::function<int()> getValue) {
-  auto holder = std::make_shared<DebugInput*>(nullptr);
-  DebugInput* input = CreateInput(
-      title, [holder, onChanged, getValue](const std::string& text) {
-        int v = 0;
-        const bool ok = Parse(text, v);
-        CheckValueChanged<int>(ok, v, *holder, onChanged, getValue);
-      },
-      [getValue] { return getValue ? NumberText(getValue()) : std::string(); });
-  *holder = input;
-  return input;
+  return CreateNumberInput<int>(title, std::move(onChanged), std::move(getValue));
 }
 
 void DebugMenuBase::ClickedToggleActive() {

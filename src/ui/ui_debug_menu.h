@@ -122,6 +122,8 @@ class DebugMenuBase : public engine::Behaviour {
   // A number field's edit: the number goes to onChanged when `parsed`, else the field shows the
   // current value again.
   template <class N>
+  DebugInput* CreateNumberInput(const std::string& title, std::function<void(N)> onChanged, std::function<N()> getValue);
+  template <class N>
   static void CheckValueChanged(bool parsed, N value, DebugInput* dbgInput, const std::function<void(N)>& onChanged,
                                 const std::function<N()>& getValue);
 };

@@ -110,6 +110,9 @@ UI_LevelElement* UI_LevelElement::Build(Transform* parent, Vec2 size) {
   element->lockedLevelSprite = IconSprite(Icon::TileLocked);
   element->currentMark = mark;
   const float star = size.x * 0.25f;
+  // A dark strip under the stars, so gold stars read on the gold tile too.
+  SceneObject* strip = Node("StarStrip", &tile->transform(), {0.5f, 0}, {0, star * 0.72f + 2}, {size.x * 0.86f, star * 1.15f});
+  AddImage(strip, Color(0, 0, 0, 0.22f), star * 0.55f);
   for (int i = 0; i < 3; ++i) {
     Image* s = AddStarSlot(&tile->transform(), "Star" + std::to_string(i + 1), {0.5f, 0},
                            {float(i - 1) * star * 1.02f, star * 0.72f + (i == 1 ? 6.0f : 0.0f)}, star,

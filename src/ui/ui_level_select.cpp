@@ -10,7 +10,6 @@
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_builder.h"
-#include "src/ui/ui_icons.h"
 #include "src/ui/ui_level_element.h"
 #include "src/ui/ui_services.h"
 
@@ -83,26 +82,13 @@ void UI_LevelSelect::DeclareMethods(MethodTable& m) {
 
 SceneObject* UI_LevelSelect::Build(Transform* parent) {
   using namespace ui;
-  SceneObject* root = Fill("LevelSelect", parent);
-  root->SetActive(false);
-  AddScreenAnimator(root, PanelAnimations());
+  PageParts page = MakePage(parent, "LevelSelect", Localization::GetString("LevelSelectTitle"));
+  SceneObject* root = page.root;
   auto* panel = root->AddComponent<UI_LevelSelect>();
   panel->animOpenName = "PanelFadeOpen";
   panel->animCloseName = "PanelFadeClosed";
+  page.back->actions.push_back({panel, "Back"});
   Transform* top = &root->transform();
-
-  // A backing over the whole screen (past the safe frame), the title band with the way back.
-  SceneObject* backing = Fill("Backing", top);
-  RectOf(*backing).sizeDelta = {600, 900};
-  AddImage(backing, palette::kBand, 0, true);
-  SceneObject* band = Node("TitleBand", top, {0.5f, 1}, {0, 0}, {1080, 240});
-  RectOf(*band).pivot = {0.5f, 1};
-  AddImage(band, palette::kMenuTop);
-  SceneObject* title = Node("Title", &band->transform(), {0.5f, 0.5f}, {0, 0}, {640, 160});
-  AddText(title, Localization::GetString("LevelSelectTitle"), kTitleSize, Color::White());
-  Button* back = AddIconButton(&band->transform(), "BackButton", {0, 0.5f}, {110, 0}, 140, Color(1, 1, 1, 0.16f),
-                               IconSprite(Icon::Back), Color::White());
-  back->actions.push_back({panel, "Back"});
 
   // The scroll view under the band: a clipped viewport with the content inside.
   SceneObject* view = Node("Scroll", top, {0.5f, 0}, {0, 0}, {1080, 0});

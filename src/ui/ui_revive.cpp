@@ -4,7 +4,6 @@
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_builder.h"
-#include "src/ui/ui_icons.h"
 
 namespace trickshot {
 
@@ -53,23 +52,12 @@ void UI_Skins::DeclareMethods(MethodTable& m) {
 
 SceneObject* UI_Skins::Build(Transform* parent) {
   using namespace ui;
-  SceneObject* root = Fill("Skins", parent);
-  root->SetActive(false);
-  AddScreenAnimator(root, PanelAnimations());
+  PageParts page = MakePage(parent, "Skins", Localization::GetString("SkinsTitle"));
+  SceneObject* root = page.root;
   auto* skins = root->AddComponent<UI_Skins>();
   skins->animOpenName = "PanelFadeOpen";
   skins->animCloseName = "PanelFadeClosed";
-  SceneObject* backing = Fill("Backing", &root->transform());
-  RectOf(*backing).sizeDelta = {600, 900};
-  AddImage(backing, palette::kBand, 0, true);
-  SceneObject* band = Node("TitleBand", &root->transform(), {0.5f, 1}, {0, 0}, {1080, 240});
-  RectOf(*band).pivot = {0.5f, 1};
-  AddImage(band, palette::kMenuTop);
-  SceneObject* title = Node("Title", &band->transform(), {0.5f, 0.5f}, {0, 0}, {640, 160});
-  AddText(title, Localization::GetString("SkinsTitle"), kTitleSize, Color::White());
-  Button* back = AddIconButton(&band->transform(), "BackButton", {0, 0.5f}, {110, 0}, 140, Color(1, 1, 1, 0.16f),
-                               IconSprite(Icon::Back), Color::White());
-  back->actions.push_back({skins, "Back"});
+  page.back->actions.push_back({skins, "Back"});
   SceneObject* soon = Node("Soon", &root->transform(), {0.5f, 0.5f}, {0, 0}, {900, 120});
   AddText(soon, Localization::GetString("SkinsSoon"), kBodySize, Color(1, 1, 1, 0.8f), false);
   return root;

@@ -6,8 +6,11 @@
 #include "engine/platform/device.h"
 #include "src/audio/sound_manager.h"
 #include "src/game/tutorial.h"
+#include "src/services/network_check.h"
 #include "src/ui/button_base.h"
 #include "src/ui/ui_debug_menu.h"
+#include "src/ui/ui_extra_bullets_button.h"
+#include "src/ui/ui_more_apps_button.h"
 #include "src/ui/ui_generic_alert.h"
 #include "src/ui/ui_ingame.h"
 #include "src/ui/ui_level_element.h"
@@ -255,6 +258,50 @@ TEST_F(AlertTest, EveryTapOnAControlPlaysItsClick) {
       for (const char* any : {"ButtonTap", "ButtonToggle", "MenuClick"}) EXPECT_EQ(playing(any), 0) << c.control;
     }
   }
+}
+
+TEST_F(AlertTest, MoreAppsShowsTheStandWhenReadyAndSaysThereIsNoInternetOtherwise) {
+  Boot(0);
+  Tap("Main/SettingsButton");
+  auto* button = Find("Settings/Window/MoreAppsButton")->GetComponent<UI_MoreAppsButton>();
+  ASSERT_NE(button, nullptr);
+  auto countStands = [] {
+    int n = 0;
+    for (const std::string& c : PublisherSdk::Get().Calls()) n += c.starts_with("ShowCrossPromotion") ? 1 : 0;
+    return n;
+  };
+  EXPECT_FALSE(button->OnMoreAppsClick()) << "the shipped stand-in has no stand ready";
+  EXPECT_TRUE(NetworkCheck::isNetworkPopupActive);
+  EXPECT_EQ(countStands(), 0);
+  NetworkCheck::isNetworkPopupActive = false;
+  PublisherSdk::Get().settings.moreAppsReady = true;
+  Tap("Settings/Window/MoreAppsButton");
+  EXPECT_EQ(countStands(), 1);
+  EXPECT_FALSE(NetworkCheck::isNetworkPopupActive);
+}
+
+TEST_F(AlertTest, TheExtraShotsButtonCountsDownOnTheRevivePopup) {
+  Boot(0);
+  CanvasController::Open(Popups::Revive);
+  auto* extra = engine::FindObjectOfType<UI_ExtraBulletsButton>(true);
+  ASSERT_NE(extra, nullptr);
+  Run(0.35f);  // the open animation has ended: the countdown starts
+  ASSERT_TRUE(extra->sceneObject().activeSelf());
+  ASSERT_TRUE(extra->counting());
+  EXPECT_FALSE(extra->retrybutton->activeSelf());
+  Run(1.6f);
+  EXPECT_FALSE(extra->retrybutton->activeSelf()) << "not before two seconds";
+  Run(0.6f);
+  EXPECT_TRUE(extra->retrybutton->activeSelf()) << "after two seconds";
+  EXPECT_NEAR(extra->timerBar->fillAmount, extra->timer / UI_ExtraBulletsButton::kSeconds, 1e-4f);
+  Run(3.9f);
+  EXPECT_EQ(extra->GetComponent<engine::Animator>()->GetCurrentStateInfo().name, "ButtonScaleDown");
+  Run(0.4f);
+  EXPECT_FALSE(extra->sceneObject().activeSelf()) << "the scale-down ends by hiding it";
+  Back();
+  EXPECT_EQ(Popup(), "Revive") << "the back key does nothing here";
+  Tap("Revive/Window/NoThanksButton");
+  EXPECT_EQ(Popup(), "GameOver");
 }
 
 // --- the debug menu ---

@@ -95,6 +95,36 @@ TEST_F(LevelSelectTest, NinetyLevelsKeepASmallPoolAndScrollingBindsEveryLevelRig
   EXPECT_FALSE(HasFailure());
 }
 
+TEST_F(LevelSelectTest, TurningTheScreenSwitchesTheColumnsAndResizesThePool) {
+  levelCount = 40;
+  Boot(0);
+  OpenFromMain();
+  ContinuousScroll& list = List();
+  ASSERT_EQ(list.columnCount, 4);
+  const size_t portraitPool = list.elements.size();
+  EXPECT_EQ(portraitPool % 4, 0u);
+  platform->SetHeadlessScreenSize({2340, 1080});
+  render->SetTargetSize(2340, 1080);
+  engine::Device::SetScreenSize({2340, 1080});
+  Run(0.1f);
+  EXPECT_TRUE(list.isLandscape);
+  EXPECT_EQ(list.columnCount, 6);
+  EXPECT_EQ(list.lastColumnCount, 6);
+  const engine::Rect view = list.scrollRect->GetComponent<engine::RectTransform>()->rect();
+  const engine::Vec2 tile = engine::RectOf(list.levelElementTemplate->sceneObject()).sizeDelta;
+  const int k = std::max(int(std::ceil(view.width / tile.x)), int(std::ceil(view.height / tile.y)));
+  EXPECT_EQ(list.elements.size(), size_t((k + 2) * 6));
+  // Every element is bound and placed on the six-column grid: level 7 opens the second row.
+  auto* seventh = List().ElementShowing(6);
+  ASSERT_NE(seventh, nullptr);
+  const engine::Vec2 at = engine::RectOf(seventh->sceneObject()).anchoredPosition;
+  EXPECT_FLOAT_EQ(at.x, (0 - 2.5f) * (tile.x + list.spacing.x));
+  EXPECT_FLOAT_EQ(at.y, -(list.borderTopBot.x + (tile.y + list.spacing.y) + tile.y / 2));
+  CheckBound(0);
+  // Rows of six: 40 levels make 7.
+  EXPECT_FLOAT_EQ(list.content->sizeDelta.y, tile.y * 7 + list.spacing.y * 6 + list.borderTopBot.x + list.borderTopBot.y);
+}
+
 TEST_F(LevelSelectTest, ADragMovesTheListAndAFlingCarriesItOn) {
   levelCount = 90;
   Boot(0);

@@ -57,7 +57,7 @@ const std::map<std::string, std::vector<std::string>> kElements = {
     {"exit", {"Exit/Window", "Exit/Window/TitleBand", "Exit/Window/YesButton", "Exit/Window/NoButton"}},
     {"levelselect", {"LevelSelect/TitleBand", "LevelSelect/TitleBand/BackButton", "LevelSelect/Scroll",
                      "LevelSelect/Scroll/Content/LevelButton_1", "LevelSelect/Scroll/Content/LevelButton_2",
-                     "LevelSelect/Scroll/Content/LevelButton_4", "LevelSelect/Scroll/Content/LevelButton_1/Tile/Number"}},
+                     "LevelSelect/Scroll/Content/LevelButton_4", "LevelSelect/TitleBand/Title"}},
     {"tutorial", {"Ingame/Tutorial/Gfx0/Hand", "Ingame/Tutorial/TextBacking", "Ingame/Tutorial/TextBacking/Text0",
                   "Ingame/Window/PauseButton"}},
     {"alert", {"GenericAlert/Window", "GenericAlert/Window/TitleBand", "GenericAlert/Window/Button1",
@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
     } else {
       frames(50);
     }
+    // The paper is stopped for the picture: its pieces would land on the points the layout checks
+    // sample (the confetti is checked in the level flow suite).
+    if (screen == "victory") manager->StopConfetti();
     engine.RunFrame(1.0f / 60.0f);
     int w = 0, h = 0;
     std::vector<uint8_t> pixels;

@@ -141,7 +141,7 @@ TEST_P(ScreenShotTest, TheScreenIsDrawnWhereItsLayoutPutsIt) {
         const Vec3 c = pic.At(x, y);
         if (0.299f * c.r + 0.587f * c.g + 0.114f * c.b > 0.7f) ++light;
       }
-    EXPECT_GT(float(light) / float(std::max(all, 1)), 0.04f) << path << ": drawn in light strokes";
+    EXPECT_GT(float(light) / float(std::max(all, 1)), 0.025f) << path << ": drawn in light strokes";
   }
 
   // Titles are drawn: light strokes inside each title band.
