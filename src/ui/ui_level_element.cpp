@@ -69,6 +69,7 @@ void UI_LevelElement::Setup(int levelIdx, std::function<void()> onClicked) {
       }
     if (Image* i = image.get()) i->sprite = d == 3 ? stars3Sprite : normalSprite;
   }
+  if (SceneObject* strip = starStrip.get()) strip->SetActive(!locked_);
   const int current = boss ? PlayerData::SelectedLevelIdx() / 5 : PlayerData::SelectedLevelIdx();
   if (SceneObject* mark = currentMark.get()) mark->SetActive(!locked_ && levelIdx == current);
 }
@@ -82,6 +83,7 @@ void UI_LevelElement::Reflect(FieldVisitor& v) {
   v.Field("lockedLevelSprite", lockedLevelSprite);
   v.Field("starImages", starImages);
   v.Field("currentMark", currentMark);
+  v.Field("starStrip", starStrip);
 }
 
 UI_LevelElement* UI_LevelElement::Build(Transform* parent, Vec2 size) {
@@ -113,6 +115,7 @@ UI_LevelElement* UI_LevelElement::Build(Transform* parent, Vec2 size) {
   // A dark strip under the stars, so gold stars read on the gold tile too.
   SceneObject* strip = Node("StarStrip", &tile->transform(), {0.5f, 0}, {0, star * 0.72f + 2}, {size.x * 0.86f, star * 1.15f});
   AddImage(strip, Color(0, 0, 0, 0.22f), star * 0.55f);
+  element->starStrip = strip;
   for (int i = 0; i < 3; ++i) {
     Image* s = AddStarSlot(&tile->transform(), "Star" + std::to_string(i + 1), {0.5f, 0},
                            {float(i - 1) * star * 1.02f, star * 0.72f + (i == 1 ? 6.0f : 0.0f)}, star,

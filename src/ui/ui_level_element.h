@@ -22,6 +22,7 @@ class UI_LevelElement : public UI_LevelElementBase {
   engine::SpritePtr lockedLevelSprite;
   std::vector<engine::Handle<engine::Image>> starImages;
   engine::Handle<engine::SceneObject> currentMark;  // shown on the level the player is at
+  engine::Handle<engine::SceneObject> starStrip;    // the backing under the stars (hidden when locked)
 
   // Whether levels are locked at all: off, every level can be chosen (the debug menu's switch,
   // development builds only).
