@@ -15,8 +15,8 @@
 
 namespace engine {
 
-// Backspace and Return serve text fields.
-enum class Key { Back, Space, Backspace, Return, Count };
+// Backspace and Return serve text fields; F1 opens development tools.
+enum class Key { Back, Space, Backspace, Return, F1, Count };
 
 struct Touch {
   int64_t id = 0;

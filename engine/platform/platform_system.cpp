@@ -83,6 +83,7 @@ void PlatformSystem::PumpEvents() {
         if (k == SDLK_SPACE) down ? input_.KeyPressed(Key::Space) : input_.KeyReleased(Key::Space);
         if (k == SDLK_BACKSPACE) down ? input_.KeyPressed(Key::Backspace) : input_.KeyReleased(Key::Backspace);
         if (k == SDLK_RETURN || k == SDLK_KP_ENTER) down ? input_.KeyPressed(Key::Return) : input_.KeyReleased(Key::Return);
+        if (k == SDLK_F1) down ? input_.KeyPressed(Key::F1) : input_.KeyReleased(Key::F1);
         break;
       }
       case SDL_TEXTINPUT: input_.TextEntered(e.text.text); break;

@@ -111,7 +111,9 @@ void Toggle::ShowGraphic() {
 }
 
 void Toggle::OnPointerClick(PointerEventData&) {
-  if (IsInteractable()) SetIsOn(!isOn_);
+  if (!IsInteractable()) return;
+  onClick.Invoke();
+  SetIsOn(!isOn_);
 }
 
 void Toggle::Reflect(FieldVisitor& v) {

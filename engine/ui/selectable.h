@@ -90,6 +90,7 @@ class Toggle : public Selectable {
   TRICKSHOT_TYPE(Toggle)
  public:
   Event<bool> onValueChanged;
+  Event<> onClick;                // a tap flipped it (not raised by changes from code)
   std::vector<UiAction> actions;  // run after onValueChanged's handlers
   Handle<Graphic> graphic;        // shown while on (a check mark)
 

@@ -197,8 +197,11 @@ engine::Vec3 GameManager::GetScreenEdgePos(const engine::Vec2& viewportPoint) co
 }
 
 void GameManager::PlaceParticleParents() {
-  if (engine::SceneObject* left = particlesLeftSide.get()) left->transform().SetPosition(GetScreenEdgePos({0, 1}));
-  if (engine::SceneObject* right = particlesRightSide.get()) right->transform().SetPosition(GetScreenEdgePos({1, 1}));
+  // From the side edges below the popup's title: the paper flies in over the card and falls, and
+  // the title stays readable.
+  if (engine::SceneObject* left = particlesLeftSide.get()) left->transform().SetPosition(GetScreenEdgePos({0, confettiHeight}));
+  if (engine::SceneObject* right = particlesRightSide.get())
+    right->transform().SetPosition(GetScreenEdgePos({1, confettiHeight}));
   const float multiplier = GameSettings::Physics().gravityMultipler;
   for (auto& handle : confettiParticles)
     if (engine::ParticleSystem* ps = handle.get()) ps->main.gravityModifier = multiplier != 0 ? 1.0f / multiplier : 1.0f;

@@ -51,6 +51,9 @@ class GameManager : public GameManagerBase<GameManager> {
   int previousLevelIndex = 0;
   int previousLoopedCount = 0;
   float timeScaleBeforePause = 1;
+  // The viewport height of the confetti's emitters at the side edges: below the victory popup's
+  // title, so the paper flies in over the card and the title stays readable.
+  static constexpr float confettiHeight = 0.38f;
 
   // The creation steps: data singletons, monitors, progress defaults, gravity, cameras, first level.
   void Awake() override;

@@ -20,6 +20,7 @@
 #include "src/foundation/text_compare.h"
 #include "src/ui/screen_names.h"
 #include "src/ui/ui_element_base.h"
+#include "src/ui/ui_generic_alert.h"
 
 #include <functional>
 #include <string>
@@ -35,7 +36,7 @@ class CanvasControllerBase : public SingletonCreate<T> {
   std::vector<engine::Handle<engine::SceneObject>> panels;
   std::vector<engine::Handle<engine::SceneObject>> popups;
   std::vector<engine::Handle<engine::SceneObject>> overlays;
-  engine::Handle<engine::SceneObject> alert;  // the generic alert box (not built in this game yet)
+  engine::Handle<engine::SceneObject> alert;  // the generic alert box (UI_GenericAlert on it)
   engine::Handle<engine::SceneObject> loading;
   engine::Handle<engine::SceneObject> interactionBlocker;
   engine::Handle<engine::Camera> CanvasCamera;
@@ -75,7 +76,12 @@ class CanvasControllerBase : public SingletonCreate<T> {
   static engine::SceneObject* ScreenObject(Po popup) { return FindNamed(Kind::Popup, ScreenName(popup)); }
   static engine::SceneObject* ScreenObject(O overlay) { return FindNamed(Kind::Overlay, ScreenName(overlay)); }
 
-  engine::SceneObject* GenericAlert() const { return alert.get(); }
+  // The generic alert box of the canvas (static, like the other screen access), or null.
+  static UI_GenericAlert* GenericAlert() {
+    T* self = SingletonCreate<T>::Instance();
+    engine::SceneObject* o = self ? self->alert.get() : nullptr;
+    return o ? o->template GetComponent<UI_GenericAlert>() : nullptr;
+  }
 
   // Draws the canvas through `cam` (plane distance 1), or over everything with none.
   void SetCamera(engine::Camera* cam) {

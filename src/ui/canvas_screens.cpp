@@ -5,13 +5,17 @@
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_builder.h"
+#include "src/ui/ui_debug_menu.h"
 #include "src/ui/ui_exit.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
+#include "src/ui/ui_generic_alert.h"
 #include "src/ui/ui_ingame.h"
+#include "src/ui/ui_level_select.h"
 #include "src/ui/ui_main.h"
 #include "src/ui/ui_pause.h"
 #include "src/ui/ui_replay.h"
+#include "src/ui/ui_revive.h"
 #include "src/ui/ui_settings.h"
 #include "src/ui/ui_victory.h"
 #include "src/ui/native_campaign_controller.h"
@@ -42,17 +46,22 @@ void BuildGameScreens(CanvasController& controller) {
   SceneObject* main = UI_Main::Build(f);
   if (UI_Main* menu = main->GetComponent<UI_Main>()) menu->nativeCampaignObject = NativeCampaignController::Build(&main->transform());
   SceneObject* ingame = UI_Ingame::Build(f);
+  SceneObject* levelSelect = UI_LevelSelect::Build(f);
+  SceneObject* skins = UI_Skins::Build(f);
   SceneObject* replay = UI_Replay::Build(f);
   SceneObject* settings = UI_Settings::Build(f);
   SceneObject* pause = UI_Pause::Build(f);
   SceneObject* gameOver = UI_GameOver::Build(f);
   SceneObject* victory = UI_Victory::Build(f);
+  SceneObject* revive = UI_Revive::Build(f);
   SceneObject* exit = UI_Exit::Build(f);
+  controller.alert = &UI_GenericAlert::Build(f)->sceneObject();
   SceneObject* fade = UI_FadeOut::Build(f);
   if (UI_FadeOut* fadeOut = fade->GetComponent<UI_FadeOut>()) fadeOut->inGameScript = ingame->GetComponent<UI_Ingame>();
 
-  controller.panels = {main, ingame};
-  controller.popups = {settings, pause, gameOver, victory, exit};
+  UI_DebugMenu::Build(f);  // over every screen (development builds only)
+  controller.panels = {main, ingame, levelSelect, skins};
+  controller.popups = {settings, pause, gameOver, revive, victory, exit};
   controller.overlays = {replay, fade};
 
   // Over everything, the whole screen: the loading sign and the blocker shown while screens move.

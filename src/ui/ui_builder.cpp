@@ -2,6 +2,8 @@
 
 #include "engine/anim/animation_clip.h"
 #include "engine/core/scene_object.h"
+#include "src/audio/click_sounds.h"
+#include "src/ui/ui_icons.h"
 
 namespace trickshot::ui {
 
@@ -60,6 +62,7 @@ Button* AddButton(Transform* parent, const std::string& name, Vec2 anchor, Vec2 
   SceneObject* o = Node(name, parent, anchor, position, size);
   AddImage(o, color, size.y * 0.5f, true);
   auto* button = o->AddComponent<Button>();
+  o->AddComponent<ButtonClickSound>();
   SceneObject* label = Fill("Label", &o->transform());
   AddText(label, caption, textSize, Color::White());
   return button;
@@ -72,6 +75,7 @@ Button* AddIconButton(Transform* parent, const std::string& name, Vec2 anchor, V
   Image* disc = AddImage(o, color, 0, true);
   disc->shape = ImageShape::Circle;
   auto* button = o->AddComponent<Button>();
+  o->AddComponent<ButtonClickSound>();
   SceneObject* glyph = Node("Icon", &o->transform(), {0.5f, 0.5f}, {0, 0}, Vec2(diameter * 0.56f));
   AddIcon(glyph, std::move(icon), iconColor);
   return button;
@@ -89,6 +93,7 @@ Toggle* AddSwitch(Transform* parent, const std::string& name, Vec2 position, con
   AddImage(sw, palette::kGo, track.y * 0.5f, true);
   auto* toggle = sw->AddComponent<Toggle>();
   toggle->transition = Transition::None;
+  sw->AddComponent<ButtonClickSound>()->soundName = std::string(SoundNames::ButtonToggle);
   SceneObject* knob = Node("Knob", &sw->transform(), {1, 0.5f}, {-track.y * 0.5f, 0}, Vec2(track.y - 24));
   AddImage(knob, Color::White())->shape = ImageShape::Circle;
   SceneObject* on = Node("State", &sw->transform(), {0, 0.5f}, {(track.x - track.y) * 0.5f, 0}, {track.x - track.y, track.y});
@@ -108,6 +113,37 @@ Toggle* AddSwitch(Transform* parent, const std::string& name, Vec2 position, con
   look->toggle = toggle;
   look->offLook = off;
   return toggle;
+}
+
+Image* AddStarSlot(Transform* parent, const std::string& name, Vec2 anchor, Vec2 position, float size,
+                   const Color& slotColor) {
+  SceneObject* slot = Node(name, parent, anchor, position, Vec2(size));
+  AddIcon(slot, IconSprite(Icon::StarOutline), slotColor);
+  SceneObject* star = Fill("Star", &slot->transform());
+  return AddIcon(star, IconSprite(Icon::StarGold), Color::White());
+}
+
+PageParts MakePage(Transform* parent, const std::string& name, const std::string& title) {
+  PageParts p;
+  p.root = Fill(name, parent);
+  p.root->SetActive(false);
+  AddScreenAnimator(p.root, PanelAnimations());
+  Transform* top = &p.root->transform();
+  SceneObject* backing = Fill("Backing", top);
+  RectOf(*backing).sizeDelta = {600, 900};  // past the safe frame
+  AddImage(backing, palette::kBand, 0, true);
+  p.band = Node("TitleBand", top, {0.5f, 1}, {0, 0}, {1080, 240});
+  RectOf(*p.band).pivot = {0.5f, 1};
+  AddImage(p.band, palette::kMenuTop);
+  // The band's colour reaches up under a notch.
+  SceneObject* above = Node("Above", &p.band->transform(), {0.5f, 1}, {0, 0}, {1600, 300});
+  RectOf(*above).pivot = {0.5f, 0};
+  AddImage(above, palette::kMenuTop);
+  SceneObject* label = Node("Title", &p.band->transform(), {0.5f, 0.5f}, {0, 0}, {640, 160});
+  AddText(label, title, kTitleSize, Color::White());
+  p.back = AddIconButton(&p.band->transform(), "BackButton", {0, 0.5f}, {110, 0}, 140, Color(1, 1, 1, 0.16f),
+                         IconSprite(Icon::Back), Color::White());
+  return p;
 }
 
 PopupParts MakePopup(Transform* parent, const std::string& name, Vec2 cardSize, const Color& cardColor,

@@ -31,6 +31,9 @@ inline const engine::Color kQuiet{0.55f, 0.57f, 0.62f, 1};         // secondary 
 inline const engine::Color kTrack{0.85f, 0.84f, 0.8f, 1};          // empty bars and switch tracks
 inline const engine::Color kStarEmpty{0.16f, 0.16f, 0.18f, 1};     // an unearned star on the card
 inline const engine::Color kMenuTop{0.09f, 0.12f, 0.22f, 0.95f};   // main menu title band
+// An unearned star: the black tint of the star rules, faint, over the empty star's outline.
+inline const engine::Color kStarUnearned{0, 0, 0, 0.12f};
+inline const engine::Color kStarSlot{0.55f, 0.56f, 0.6f, 1};       // the outline of an empty star
 }  // namespace palette
 
 // Type sizes: big enough to read at arm's length on a phone (the canvas is 1080 units wide).
@@ -63,6 +66,20 @@ engine::Button* AddIconButton(engine::Transform* parent, const std::string& name
 // The toggle is on when the feature is switched off (its knob moves left and the track greys).
 engine::Toggle* AddSwitch(engine::Transform* parent, const std::string& name, engine::Vec2 position,
                           const std::string& caption, float width);
+
+// A star in its empty slot: the object `name` shows the outline of a star, its child "Star" the
+// star image returned (a gold star, tinted white when earned and palette::kStarUnearned when not).
+engine::Image* AddStarSlot(engine::Transform* parent, const std::string& name, engine::Vec2 anchor,
+                           engine::Vec2 position, float size, const engine::Color& slotColor = palette::kStarSlot);
+
+// A full-screen page (a panel): root with its fade animator, a backing over the whole screen that
+// takes the touches, and a title band at the top with a back button on its left.
+struct PageParts {
+  engine::SceneObject* root = nullptr;
+  engine::SceneObject* band = nullptr;
+  engine::Button* back = nullptr;
+};
+PageParts MakePage(engine::Transform* parent, const std::string& name, const std::string& title);
 
 // A popup: root (fade group, animator with the popup states), a dim over everything behind it
 // (it takes the touches meant for the screen below), and the card "Window" with a title band.

@@ -123,9 +123,62 @@ float IconDistance(Icon icon, Vec2 p) {
       d = Union(d, Box(p, {0, -0.35f}, {0.58f, 0.45f}, 0.04f));
       return Cut(d, Box(p, {0, -0.5f}, {0.17f, 0.32f}, 0.05f));
     }
+    case Icon::StarOutline:  // the rim of a star: an empty slot
+      return std::abs(Polygon(p, StarPoints(0.94f, 0.42f, {0, -0.06f}))) - 0.06f;
+    case Icon::Lock: {  // a padlock: body and shackle, with a keyhole
+      float d = Box(p, {0, -0.3f}, {0.55f, 0.42f}, 0.1f);
+      const float arch = std::max(std::abs(Circle(p, {0, 0.2f}, 0.34f)) - 0.1f, 0.2f - p.y);
+      const float legs = Union(Box(p, {-0.34f, 0.1f}, {0.1f, 0.12f}), Box(p, {0.34f, 0.1f}, {0.1f, 0.12f}));
+      d = Union(d, Union(arch, legs));
+      return Cut(d, Union(Circle(p, {0, -0.22f}, 0.12f), Box(p, {0, -0.42f}, {0.05f, 0.16f})));
+    }
+    case Icon::Levels: {  // a three by three grid of rounded squares
+      float d = 1;
+      for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) d = Union(d, Box(p, {0.62f * float(x), 0.62f * float(y)}, {0.23f, 0.23f}, 0.07f));
+      return d;
+    }
+    case Icon::Back: {  // an arrow pointing left
+      float d = Box(p, {0.12f, 0}, {0.58f, 0.13f}, 0.06f);
+      return Union(d, Polygon(p, {{-0.78f, 0}, {-0.2f, 0.55f}, {-0.2f, -0.55f}}));
+    }
+    case Icon::Hand: {  // a hand pointing up: the finger, the fist and the thumb
+      float d = Box(p, {-0.12f, 0.38f}, {0.13f, 0.5f}, 0.13f);
+      d = Union(d, Box(p, {0.08f, -0.42f}, {0.44f, 0.42f}, 0.2f));
+      d = Union(d, Box(Rotate(p - Vec2(-0.42f, -0.2f), 35), {0, 0}, {0.12f, 0.3f}, 0.12f));
+      for (float x : {0.12f, 0.34f}) d = Union(d, Box(p, {x, -0.02f}, {0.11f, 0.2f}, 0.11f));
+      return d;
+    }
+    case Icon::Cross:  // a close mark: two crossed bars
+      return Union(Box(Rotate(p, 45), {0, 0}, {0.7f, 0.13f}, 0.1f), Box(Rotate(p, -45), {0, 0}, {0.7f, 0.13f}, 0.1f));
+    case Icon::TileNormal:
+    case Icon::TileGold:
+    case Icon::TileLocked:
+      return Box(p, {0, 0}, {0.94f, 0.94f}, 0.26f);
     case Icon::Count: break;
   }
   return 1;
+}
+
+// The colour of a coloured icon at signed distance `d` (pixels) from its edge; white otherwise.
+struct Rgb {
+  float r, g, b;
+};
+Rgb Mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb IconColour(Icon icon, Vec2 p, float d) {
+  const float rim = std::clamp((d + 7.0f) * 0.5f + 0.5f, 0.0f, 1.0f);  // 1 on a 7-pixel rim
+  switch (icon) {
+    case Icon::StarGold: return Mix({1, 0.784f, 0.239f}, {1, 0.51f, 0.08f}, rim);
+    case Icon::TileNormal: return Mix({0.361f, 0.486f, 0.98f}, {0.25f, 0.36f, 0.8f}, rim);
+    case Icon::TileGold: return Mix({1, 0.784f, 0.239f}, {0.93f, 0.55f, 0.1f}, rim);
+    case Icon::TileLocked: {
+      const Rgb body = Mix({0.62f, 0.64f, 0.68f}, {0.5f, 0.52f, 0.56f}, rim);
+      // The padlock, smaller, in a darker grey.
+      const float lock = IconDistance(Icon::Lock, p / 0.5f) * 0.5f * 60.0f;
+      return Mix(body, {0.36f, 0.38f, 0.42f}, std::clamp(0.5f - lock, 0.0f, 1.0f));
+    }
+    default: return {1, 1, 1};
+  }
 }
 
 struct Atlas {
@@ -147,13 +200,10 @@ const Atlas& GetAtlas() {
           const float d = IconDistance(Icon(i), p) * (half - 4);  // pixels
           const float alpha = std::clamp(0.5f - d, 0.0f, 1.0f);
           uint8_t* px = &rgba[(size_t(cy + y) * size_t(w) + size_t(cx + x)) * 4];
-          px[0] = px[1] = px[2] = 255;
-          if (Icon(i) == Icon::StarGold) {  // gold, with an orange rim 7 pixels wide
-            const float rim = std::clamp((d + 7.0f) * 0.5f + 0.5f, 0.0f, 1.0f);
-            px[0] = 255;
-            px[1] = uint8_t(std::lround(200 - 70 * rim));
-            px[2] = uint8_t(std::lround(61 - 40 * rim));
-          }
+          const Rgb c = IconColour(Icon(i), p, d);
+          px[0] = uint8_t(std::lround(c.r * 255));
+          px[1] = uint8_t(std::lround(c.g * 255));
+          px[2] = uint8_t(std::lround(c.b * 255));
           px[3] = uint8_t(std::lround(alpha * 255));
         }
     }

@@ -41,22 +41,13 @@ void UI_Ingame::OnEnable() {
   showInGameUI = true;
   GameController* controller = Controller();
 
-  // 3. The hint for the first level and for a new weapon's first level.
+  // 3. The hint for the first level and for the first level of a weapon not seen before, shown
+  // until the player has dismissed it once.
   const int selected = PlayerData::SelectedLevelIdx();
-  LevelAssets* assets = LevelAssets::Instance();
-  const int t = assets ? int(assets->GetUnlockBulletAtLevel(PlayerData::LoopedLevelIdx())) : 0;
-  int f = 0;
-  if (assets)
-    for (int level : assets->weaponUnlockLevels)
-      if (level == selected) {
-        f = level;
-        break;
-      }
   characters.clear();
-  if (selected == 0) {
-    ShowTutorial(0);
-  } else if (t >= int(BulletType::Grenade) && f >= 1 && LevelAssets::UseNewWeapons()) {
-    if (t == int(BulletType::Katana) && controller) {
+  const std::optional<BulletType> step = Tutorial::StepForLevel(selected, PlayerData::LoopedLevelIdx());
+  if (step && !Tutorial::WasSeen(*step)) {
+    if (*step == BulletType::Katana && controller) {
       characters = controller->characters;
       for (auto& h : characters)
         if (Character* c = h.get(); c && c->characterType == Character::CharacterTypeEnum::Target) {
@@ -64,7 +55,7 @@ void UI_Ingame::OnEnable() {
           c->SetToIdle();
         }
     }
-    ShowTutorial(t);
+    ShowTutorial(int(*step));
   } else {
     HideTutorial();
   }
@@ -152,23 +143,20 @@ void UI_Ingame::Update() {
 
 void UI_Ingame::ShowTutorial(int tutorialStep) {
   tutorialActive = true;
-  SceneObject* hint = tutorial.get();
-  if (!hint) return;
-  static const std::string_view ids[] = {"TutorialAim", "TutorialAim", "TutorialGrenade", "TutorialRocket",
-                                         "TutorialKatana"};
-  const std::string_view id = ids[std::clamp(tutorialStep, 0, 4)];
-  if (SceneObject* label = hint->transform().Find("Text") ? &hint->transform().Find("Text")->sceneObject() : nullptr)
-    if (Text* t = label->GetComponent<Text>()) t->text = Localization::GetString(id);
-  hint->SetActive(true);
+  if (Tutorial* t = tutorial.get()) t->ShowTutorial(BulletType(std::clamp(tutorialStep, 0, int(BulletType::Katana))));
 }
 
 void UI_Ingame::HideTutorial() {
   tutorialActive = false;
-  if (SceneObject* hint = tutorial.get()) hint->SetActive(false);
+  if (Tutorial* t = tutorial.get()) t->HideTutorial();
 }
 
 void UI_Ingame::DisableTutorial() {
-  HideTutorial();
+  tutorialActive = false;
+  if (Tutorial* t = tutorial.get()) {
+    t->DisableTutorial();
+    Tutorial::MarkSeen(t->tutorialStep);  // dismissed: not shown again
+  }
   for (auto& h : characters)
     if (Character* c = h.get()) c->StartWalking();
 }
@@ -390,13 +378,8 @@ SceneObject* UI_Ingame::Build(Transform* parent) {
   ring->shape = ImageShape::Circle;
   hud->circle = &RectOf(*circle);
 
-  // The hint near the bottom, over a dark backing so it reads on any floor.
-  SceneObject* hint = Node("Tutorial", top, {0.5f, 0}, {0, 460}, {920, 170});
-  AddImage(hint, Color(0, 0, 0, 0.55f), 40);
-  SceneObject* hintText = Fill("Text", &hint->transform());
-  AddText(hintText, "", kBodySize + 4, Color::White());
-  hud->tutorial = hint;
-  hint->SetActive(false);
+  // The hint near the bottom: the hand over its gesture, the words on a dark backing.
+  hud->tutorial = Tutorial::Build(top);
 
   // The skip button, bottom right: its holder shows the button only while a rewarded video is ready.
   SceneObject* holder = Node("SkipButton", top, {1, 0}, {-190, 150}, {300, kMinTouch});

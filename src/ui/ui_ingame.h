@@ -7,6 +7,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "src/characters/character.h"
+#include "src/game/tutorial.h"
 #include "src/ui/ui_element_base.h"
 
 #include <array>
@@ -17,7 +18,7 @@ namespace trickshot {
 class UI_Ingame : public UI_Panel {
   TRICKSHOT_TYPE(UI_Ingame)
  public:
-  engine::Handle<engine::SceneObject> tutorial;  // the hint: its child "Text" carries the words
+  engine::Handle<Tutorial> tutorial;  // the hint overlay: the hand, its gesture and the words
   bool tutorialActive = false;
   engine::Handle<engine::SceneObject> window;  // the pause and restart controls
   engine::Handle<engine::RectTransform> bulletTemplate, shellTemplate, grenadeTemplate, rocketLauncherTemplate,

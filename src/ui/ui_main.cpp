@@ -8,6 +8,7 @@
 #include "src/ui/localization.h"
 #include "src/ui/ui_builder.h"
 #include "src/ui/ui_icons.h"
+#include "src/ui/ui_level_select.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/ui_settings.h"
 
@@ -52,7 +53,10 @@ void UI_Main::ClickedSettings() {
 }
 
 void UI_Main::ClickedLevelSelect() {
-  Close([] { CanvasController::Open(Panels::LevelSelect); });
+  Close([] {
+    CanvasController::Open(Panels::LevelSelect);
+    if (UI_LevelSelect* select = CanvasController::GetPanel<UI_LevelSelect>()) select->openedFrom = AllWindows::Main;
+  });
 }
 
 void UI_Main::ManualToggleNative(bool toggle) {
@@ -104,6 +108,9 @@ SceneObject* UI_Main::Build(Transform* parent) {
   Button* settings = AddIconButton(top, "SettingsButton", {0, 0}, {120, 120}, 150, Color(0, 0, 0, 0.45f),
                                    IconSprite(Icon::Settings), Color::White());
   settings->actions.push_back({main, "ClickedSettings"});
+  Button* levels = AddIconButton(top, "LevelSelectButton", {1, 0}, {-120, 120}, 150, Color(0, 0, 0, 0.45f),
+                                 IconSprite(Icon::Levels), Color::White());
+  levels->actions.push_back({main, "ClickedLevelSelect"});
   return root;
 }
 

@@ -9,6 +9,7 @@
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_builder.h"
+#include "src/ui/ui_level_select.h"
 
 namespace trickshot {
 
@@ -59,7 +60,10 @@ void UI_Pause::GoToLevelSelect() {
   Close([this] { OpenLevelSelect(); });
 }
 
-void UI_Pause::OpenLevelSelect() { CanvasController::Open(Panels::LevelSelect); }
+void UI_Pause::OpenLevelSelect() {
+  CanvasController::Open(Panels::LevelSelect);
+  if (UI_LevelSelect* select = CanvasController::GetPanel<UI_LevelSelect>()) select->openedFrom = AllWindows::Pause;
+}
 
 void UI_Pause::GoToMainMenu() {
   Close([] {
@@ -93,23 +97,26 @@ void UI_Pause::DeclareMethods(MethodTable& m) {
 
 SceneObject* UI_Pause::Build(Transform* parent) {
   using namespace ui;
-  PopupParts p = MakePopup(parent, "Pause", {900, 1180}, palette::kCard, palette::kBand,
+  PopupParts p = MakePopup(parent, "Pause", {900, 1340}, palette::kCard, palette::kBand,
                            Localization::GetString("PauseTitle"));
   Transform* card = &p.window->transform();
   // The switches exist before the popup component so its creation step can listen to them.
-  Toggle* sound = AddSwitch(card, "SoundToggle", {0, 300}, Localization::GetString("Sound"), 700);
-  Toggle* music = AddSwitch(card, "MusicToggle", {0, 140}, Localization::GetString("Music"), 700);
-  Toggle* vibration = AddSwitch(card, "VibrationToggle", {0, -20}, Localization::GetString("Vibration"), 700);
+  Toggle* sound = AddSwitch(card, "SoundToggle", {0, 370}, Localization::GetString("Sound"), 700);
+  Toggle* music = AddSwitch(card, "MusicToggle", {0, 210}, Localization::GetString("Music"), 700);
+  Toggle* vibration = AddSwitch(card, "VibrationToggle", {0, 50}, Localization::GetString("Vibration"), 700);
   p.root->SetActive(false);
   auto* pause = p.root->AddComponent<UI_Pause>();
   pause->soundToggle = sound;
   pause->musicToggle = music;
   pause->vibrationToggle = vibration;
   // AddComponent on an inactive object defers Awake to the first activation, after these are set.
-  Button* resume = AddButton(card, "ResumeButton", {0.5f, 0.5f}, {0, -230}, {700, 170}, palette::kAgain,
+  Button* resume = AddButton(card, "ResumeButton", {0.5f, 0.5f}, {0, -150}, {700, 170}, palette::kAgain,
                              Localization::GetString("Resume"), kButtonTextSize + 8);
   resume->actions.push_back({pause, "ClosePauseMenu"});
-  Button* menu = AddButton(card, "MenuButton", {0.5f, 0.5f}, {0, -430}, {700, 150}, palette::kQuiet,
+  Button* levels = AddButton(card, "LevelSelectButton", {0.5f, 0.5f}, {0, -330}, {700, 150}, palette::kGo,
+                             Localization::GetString("LevelSelect"));
+  levels->actions.push_back({pause, "GoToLevelSelect"});
+  Button* menu = AddButton(card, "MenuButton", {0.5f, 0.5f}, {0, -500}, {700, 150}, palette::kQuiet,
                            Localization::GetString("BackToMenu"));
   menu->actions.push_back({pause, "GoToMainMenu"});
   return p.root;

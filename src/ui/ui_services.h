@@ -3,7 +3,10 @@
 // the way it does when no advert can be shown: the callback runs with false, so no route waits.
 #pragma once
 
+#include "engine/core/log.h"
+#include "src/game/player_data.h"
 #include "src/game/session_count_tracker.h"
+#include "src/services/mission_events.h"
 #include "src/services/nim_wrapper.h"
 
 #include <functional>
@@ -29,6 +32,11 @@ inline void ShowInterOnLocation(InterLocations location, std::function<void(bool
 inline bool IsLandingPageEnabled() {
   NimWrapper* w = NimWrapper::Instance();
   return w && w->IsLandingPageEnabled();
+}
+// A level given up through level select (from the pause popup): the mission event says so.
+inline void MissionAbandoned() {
+  engine::Log::Detail("Mission abandoned: level {}", PlayerData::SelectedLevelIdx());
+  SendMissionEvent::MissionAbandoned();
 }
 inline int SessionCount() { return SessionCountTracker::SessionCount(); }
 // Asks the SDK itself for an interstitial at `location`; `onContinue` runs when it is over.

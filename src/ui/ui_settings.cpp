@@ -9,7 +9,9 @@
 #include "src/game/player_data.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/localization.h"
+#include "src/ui/button_base.h"
 #include "src/ui/ui_builder.h"
+#include "src/ui/ui_more_apps_button.h"
 #include "src/ui/ui_main.h"
 #include "src/ui/ui_pause.h"
 
@@ -20,13 +22,6 @@ using namespace engine;
 namespace {
 void Tint(Image* image, bool on) {
   if (image) image->color = on ? Color::White() : UI_Settings::transparentWhite;
-}
-void OpenLink(const std::string& url, const char* what) {
-  if (url.empty()) {
-    Log::Warning("Settings: no address is set for the {} page", what);
-    return;
-  }
-  Device::OpenURL(url);
 }
 }  // namespace
 
@@ -86,8 +81,8 @@ void UI_Settings::ToggleVibrate() {
   if (!ignoreToggle) ToggledVibrate(vibrateToggleAnim.get());
 }
 
-void UI_Settings::ClickedPrivacyPolicy() { OpenLink(privacyPolicyUrl, "privacy policy"); }
-void UI_Settings::ClickedTermsOfUse() { OpenLink(termsOfUseUrl, "terms of use"); }
+void UI_Settings::ClickedPrivacyPolicy() { ButtonUrl::OpenPage(UrlLinks::PrivacyPolicy); }
+void UI_Settings::ClickedTermsOfUse() { ButtonUrl::OpenPage(UrlLinks::Terms); }
 
 void UI_Settings::CloseSettings() {
   switch (openedFrom) {
@@ -115,7 +110,7 @@ void UI_Settings::DeclareMethods(MethodTable& m) {
 
 SceneObject* UI_Settings::Build(Transform* parent) {
   using namespace ui;
-  PopupParts p = MakePopup(parent, "Settings", {900, 1180}, palette::kBand, palette::kAgain,
+  PopupParts p = MakePopup(parent, "Settings", {900, 1340}, palette::kBand, palette::kAgain,
                            Localization::GetString("SettingsTitle"));
   Transform* card = &p.window->transform();
   struct Row {
@@ -124,7 +119,7 @@ SceneObject* UI_Settings::Build(Transform* parent) {
     float y;
     Toggle* toggle = nullptr;
     Image* indicator = nullptr;
-  } rows[] = {{"SoundToggle", "Sound", 300}, {"MusicToggle", "Music", 140}, {"VibrationToggle", "Vibration", -20}};
+  } rows[] = {{"SoundToggle", "Sound", 370}, {"MusicToggle", "Music", 210}, {"VibrationToggle", "Vibration", 50}};
   for (Row& r : rows) {
     r.toggle = AddSwitch(card, r.name, {40, r.y}, Localization::GetString(r.caption), 640);
     SceneObject* row = &r.toggle->transform().parent()->sceneObject();
@@ -142,15 +137,19 @@ SceneObject* UI_Settings::Build(Transform* parent) {
   settings->vibrationToggle = rows[2].toggle;
   settings->vibrateToggleAnim = rows[2].indicator;
 
-  Button* close = AddButton(card, "CloseButton", {0.5f, 0.5f}, {0, -220}, {700, 170}, palette::kGo,
+  Button* moreApps = AddButton(card, "MoreAppsButton", {0.5f, 0.5f}, {0, -130}, {700, 130}, Color(1, 1, 1, 0.12f),
+                               Localization::GetString("MoreApps"), kBodySize - 4);
+  moreApps->sceneObject().AddComponent<UI_MoreAppsButton>()->moreAppsButton = moreApps;
+  Button* close = AddButton(card, "CloseButton", {0.5f, 0.5f}, {0, -300}, {700, 170}, palette::kGo,
                             Localization::GetString("Close"), kButtonTextSize + 8);
   close->actions.push_back({settings, "CloseSettings"});
-  Button* privacy = AddButton(card, "PrivacyButton", {0.5f, 0.5f}, {-190, -430}, {340, 130}, Color(1, 1, 1, 0.12f),
+  // The two pages: each link is a ButtonUrl (the browser, or the page in the game's alert box).
+  Button* privacy = AddButton(card, "PrivacyButton", {0.5f, 0.5f}, {-190, -500}, {340, 130}, Color(1, 1, 1, 0.12f),
                               Localization::GetString("PrivacyPolicy"), kBodySize - 8);
-  privacy->actions.push_back({settings, "ClickedPrivacyPolicy"});
-  Button* terms = AddButton(card, "TermsButton", {0.5f, 0.5f}, {190, -430}, {340, 130}, Color(1, 1, 1, 0.12f),
+  privacy->sceneObject().AddComponent<ButtonUrl>()->urlToOpen = UrlLinks::PrivacyPolicy;
+  Button* terms = AddButton(card, "TermsButton", {0.5f, 0.5f}, {190, -500}, {340, 130}, Color(1, 1, 1, 0.12f),
                             Localization::GetString("TermsOfUse"), kBodySize - 8);
-  terms->actions.push_back({settings, "ClickedTermsOfUse"});
+  terms->sceneObject().AddComponent<ButtonUrl>()->urlToOpen = UrlLinks::Terms;
   return p.root;
 }
 

@@ -17,9 +17,6 @@ class UI_Settings : public UI_Popup {
   bool ignoreToggle = false;
   static inline const engine::Color transparentWhite{1, 1, 1, 0.2f};
   AllWindows openedFrom = AllWindows::Main;
-  // The addresses of the two links (empty: the link opens nothing and says so).
-  static inline std::string privacyPolicyUrl;
-  static inline std::string termsOfUseUrl;
 
   void Awake() override;
   void OnEnable() override;

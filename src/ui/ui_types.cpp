@@ -5,13 +5,22 @@
 #include "src/ui/data_displayers.h"
 #include "src/ui/localization.h"
 #include "src/ui/ui_all_stars_button.h"
+#include "src/ui/ui_debug_menu.h"
 #include "src/ui/ui_exit.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_game_over.h"
+#include "src/ui/ui_generic_alert.h"
 #include "src/ui/ui_ingame.h"
+#include "src/ui/ui_level_element.h"
+#include "src/ui/ui_level_select.h"
 #include "src/ui/ui_main.h"
 #include "src/ui/ui_pause.h"
 #include "src/ui/ui_replay.h"
+#include "src/ui/ui_revive.h"
+#include "src/ui/button_base.h"
+#include "src/ui/ui_extra_bullets_button.h"
+#include "src/ui/ui_more_apps_button.h"
+#include "src/game/tutorial.h"
 #include "src/ui/ui_settings.h"
 #include "src/ui/ui_skip_button.h"
 #include "src/ui/ui_victory.h"
@@ -29,6 +38,9 @@ void RegisterUiTypes() {
   engine::RegisterComponentType<CanvasController>();
   engine::RegisterComponentType<UI_Main>();
   engine::RegisterComponentType<UI_Ingame>();
+  engine::RegisterComponentType<UI_LevelSelect>();
+  engine::RegisterComponentType<UI_LevelElement>();
+  engine::RegisterComponentType<ContinuousScroll>();
   engine::RegisterComponentType<UI_Replay>();
   engine::RegisterComponentType<UI_FadeOut>();
   engine::RegisterComponentType<UI_Victory>();
@@ -36,6 +48,20 @@ void RegisterUiTypes() {
   engine::RegisterComponentType<UI_Pause>();
   engine::RegisterComponentType<UI_Settings>();
   engine::RegisterComponentType<UI_Exit>();
+  engine::RegisterComponentType<UI_GenericAlert>();
+  engine::RegisterComponentType<UI_Revive>();
+  engine::RegisterComponentType<UI_Skins>();
+  engine::RegisterComponentType<UI_ExtraBulletsButton>();
+  engine::RegisterComponentType<UI_MoreAppsButton>();
+  engine::RegisterComponentType<UI_RateUs>();
+  engine::RegisterComponentType<ButtonUrl>();
+  engine::RegisterComponentType<Tutorial>();
+  engine::RegisterComponentType<UI_DebugMenu>();
+  engine::RegisterComponentType<DebugButton>();
+  engine::RegisterComponentType<DebugInput>();
+  engine::RegisterComponentType<DebugThemeElement>();
+  engine::RegisterComponentType<DebugSkipLevelButton>();
+  engine::RegisterComponentType<HideDebugOnProd>();
   engine::RegisterComponentType<UI_SkipButton>();
   engine::RegisterComponentType<UI_AllStarsButton>();
   engine::RegisterComponentType<TextDataDisplayer>();

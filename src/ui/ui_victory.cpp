@@ -12,6 +12,7 @@
 #include "src/ui/ui_builder.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_icons.h"
+#include "src/ui/ui_level_select.h"
 #include "src/ui/ui_services.h"
 #include "src/ui/ui_settings.h"
 
@@ -68,7 +69,7 @@ int UI_Victory::GetStarsAmount() {
 
 void UI_Victory::ShowStars(int starsAmount) {
   for (size_t j = 0; j < stars.size(); ++j)
-    if (Image* star = stars[j].get()) star->color = int(j) < starsAmount ? Color::White() : Color(0, 0, 0, 1);
+    if (Image* star = stars[j].get()) star->color = int(j) < starsAmount ? Color::White() : ui::palette::kStarUnearned;
 }
 
 void UI_Victory::ShowStars(int starsAmount, int missingStars) {
@@ -77,7 +78,7 @@ void UI_Victory::ShowStars(int starsAmount, int missingStars) {
   for (int j = std::max(0, from); j < int(stars.size()); ++j)
     if (Image* star = stars[size_t(j)].get()) {
       if (Animator* a = star->sceneObject().GetComponent<Animator>()) a->SetTrigger("ShowStar");
-      star->color = j < starsAmount ? Color::White() : Color(0, 0, 0, 1);
+      star->color = j < starsAmount ? Color::White() : ui::palette::kStarUnearned;
     }
 }
 
@@ -242,6 +243,7 @@ void UI_Victory::ClickedSettings() {
 void UI_Victory::ClickedLevelSelect() {
   Close([] {
     CanvasController::Open(Panels::LevelSelect);
+    if (UI_LevelSelect* select = CanvasController::GetPanel<UI_LevelSelect>()) select->openedFrom = AllWindows::Victory;
     if (GameManager* m = GameManager::Existing()) m->StopConfetti();
   });
 }
@@ -263,7 +265,7 @@ void UI_Victory::DeclareMethods(MethodTable& m) {
 
 SceneObject* UI_Victory::Build(Transform* parent) {
   using namespace ui;
-  PopupParts p = MakePopup(parent, "Victory", {940, 1240}, palette::kCard, palette::kBand, "");
+  PopupParts p = MakePopup(parent, "Victory", {940, 1360}, palette::kCard, palette::kBand, "");
   auto* victory = p.root->AddComponent<UI_Victory>();
   victory->title = p.title;
   Transform* card = &p.window->transform();
@@ -271,18 +273,23 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   Button* settings = AddIconButton(&p.band->transform(), "SettingsButton", {1, 0.5f}, {-95, 0}, 130,
                                    Color(1, 1, 1, 0.18f), IconSprite(Icon::Settings), Color::White());
   settings->actions.push_back({victory, "ClickedSettings"});
+  Button* levels = AddIconButton(&p.band->transform(), "LevelSelectButton", {0, 0.5f}, {95, 0}, 130,
+                                 Color(1, 1, 1, 0.18f), IconSprite(Icon::Levels), Color::White());
+  levels->actions.push_back({victory, "ClickedLevelSelect"});
 
-  // The stars: the middle one larger and higher; earned ones gold (white tint), the others black.
+  // The stars, the middle one larger and higher, each over the outline of an empty star: earned
+  // ones gold (white tint), the others a faint black over the outline.
   const float sizes[] = {190, 236, 190};
-  const Vec2 places[] = {{-260, 285}, {0, 300}, {260, 285}};
+  const Vec2 places[] = {{-260, 335}, {0, 350}, {260, 335}};
   for (int i = 0; i < 3; ++i) {
-    SceneObject* star = Node("Star" + std::to_string(i + 1), card, {0.5f, 0.5f}, places[i], Vec2(sizes[i]));
-    victory->stars.emplace_back(AddIcon(star, IconSprite(Icon::StarGold), Color::White()));
-    AddPopAnimator(star, "ShowStar", "ShowStar");
+    Image* star = AddStarSlot(card, "Star" + std::to_string(i + 1), {0.5f, 0.5f}, places[i], sizes[i]);
+    victory->stars.emplace_back(star);
+    AddPopAnimator(&star->sceneObject(), "ShowStar", "ShowStar");
   }
 
-  // The all-stars reward (shown only when a rewarded video can be played).
-  SceneObject* holder = Node("AllStarsButton", card, {0.5f, 0.5f}, {0, 110}, {620, kMinTouch});
+  // The all-stars reward (shown only when a rewarded video can be played), clear of the stars
+  // above and the weapon bar's caption below.
+  SceneObject* holder = Node("AllStarsButton", card, {0.5f, 0.5f}, {0, 150}, {620, kMinTouch});
   Button* rv = AddButton(&holder->transform(), "Button", {0.5f, 0.5f}, {0, 0}, {620, kMinTouch}, palette::kGold,
                          Localization::GetString("AllStarsReward"), kBodySize);
   rv->sceneObject().SetActive(false);
@@ -291,7 +298,7 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   victory->starsRVButton = rv;
 
   // The weapon bar: caption, track with its gold fill, and the weapon's icon at the end.
-  SceneObject* group = Node("WeaponUnlockGroup", card, {0.5f, 0.5f}, {0, -55}, {820, 190});
+  SceneObject* group = Node("WeaponUnlockGroup", card, {0.5f, 0.5f}, {0, -60}, {820, 190});
   victory->weaponBarGroup = group;
   SceneObject* caption = Node("Caption", &group->transform(), {0, 1}, {0, -28}, {560, 60});
   RectOf(*caption).pivot = {0, 0.5f};
@@ -315,13 +322,13 @@ SceneObject* UI_Victory::Build(Transform* parent) {
   for (int i = 0; i <= 5; ++i) victory->weaponIcons.push_back(WeaponIcon(i));
 
   // The routes: next (the main one), then replay and menu side by side.
-  Button* next = AddButton(card, "NextButton", {0.5f, 0.5f}, {0, -265}, {720, 170}, palette::kGo,
+  Button* next = AddButton(card, "NextButton", {0.5f, 0.5f}, {0, -285}, {720, 170}, palette::kGo,
                            Localization::GetString("NextLevel"), kButtonTextSize + 8);
   next->actions.push_back({victory, "OnClickedNextLevel"});
-  Button* replay = AddButton(card, "ReplayButton", {0.5f, 0.5f}, {-185, -455}, {350, 150}, palette::kAgain,
+  Button* replay = AddButton(card, "ReplayButton", {0.5f, 0.5f}, {-185, -485}, {350, 150}, palette::kAgain,
                              Localization::GetString("ReplayLevel"));
   replay->actions.push_back({victory, "OnClickedReplayLevel"});
-  Button* menu = AddButton(card, "MenuButton", {0.5f, 0.5f}, {185, -455}, {350, 150}, palette::kQuiet,
+  Button* menu = AddButton(card, "MenuButton", {0.5f, 0.5f}, {185, -485}, {350, 150}, palette::kQuiet,
                            Localization::GetString("BackToMenu"));
   menu->actions.push_back({victory, "OnBackButton"});
   return p.root;

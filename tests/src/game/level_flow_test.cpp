@@ -144,7 +144,7 @@ TEST_F(LevelFlowTest, ATestLevelPlaysAFreshCopyAndLeavesTheProgressAlone) {
   EXPECT_FALSE(placed->sceneObject().activeSelf());  // the placed level itself never plays
 }
 
-TEST_F(LevelFlowTest, AWinThrowsConfettiFromTheTopCornersOverTheScreens) {
+TEST_F(LevelFlowTest, AWinThrowsConfettiFromTheSideEdgesBelowTheTitle) {
   Boot();
   ASSERT_TRUE(manager->uiParticlesCamera);
   EXPECT_TRUE(manager->uiParticlesCamera->drawOverUI);
@@ -166,15 +166,18 @@ TEST_F(LevelFlowTest, AWinThrowsConfettiFromTheTopCornersOverTheScreens) {
     EXPECT_FLOAT_EQ(ps->main.startLifetime.max, 8);
     EXPECT_EQ(ps->sceneObject().layer(), LayerManager::Instance()->uiLayer);
   }
-  // The anchors sit on the plane 10 units ahead of the confetti camera, at its top corners.
+  // The anchors sit on the plane 10 units ahead of the confetti camera, at its side edges below
+  // the victory popup's title.
   const engine::Camera& cam = *manager->uiParticlesCamera;
   const engine::Vec3 left = manager->particlesLeftSide->transform().position();
   const engine::Vec3 right = manager->particlesRightSide->transform().position();
   EXPECT_NEAR(glm::dot(left - cam.transform().position(), cam.transform().forward()), 10, 1e-3);
   const engine::Vec3 leftView = cam.WorldToViewportPoint(left), rightView = cam.WorldToViewportPoint(right);
   EXPECT_NEAR(leftView.x, 0, 1e-3);
-  EXPECT_NEAR(leftView.y, 1, 1e-3);
+  EXPECT_NEAR(leftView.y, GameManager::confettiHeight, 1e-3);
   EXPECT_NEAR(rightView.x, 1, 1e-3);
+  EXPECT_NEAR(rightView.y, GameManager::confettiHeight, 1e-3);
+  EXPECT_LT(GameManager::confettiHeight, 0.5f) << "below the title band of the popup";
   manager->StopConfetti();
   EXPECT_FALSE(manager->uiParticlesCamera->isActiveAndEnabled());
   for (auto& ps : manager->confettiParticles) EXPECT_FALSE(ps->isPlaying());

@@ -1,8 +1,8 @@
 // Draws one of the game's screens in a real window over the shipped game and writes a screenshot
 // and the screen rectangles of its key elements (for the screenshot test's pixel checks):
-//   ui_screen_shot --screen main|ingame|pause|settings|victory|gameover|replay|fade|exit
+//   ui_screen_shot --screen main|ingame|pause|settings|victory|gameover|replay|fade|exit|levelselect|tutorial|alert
 //                  --out FILE.png --rects FILE.json [--width 540] [--height 1170]
-//                  [--safe-top PX] [--safe-bottom PX] [--data-dir DIR]
+//                  [--safe-top PX] [--safe-bottom PX] [--data-dir DIR] [--shots N]
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -20,6 +20,7 @@
 #include "src/game/game_manager.h"
 #include "src/game/game_types.h"
 #include "src/game/player_data.h"
+#include "src/ui/button_base.h"
 #include "src/ui/canvas_controller.h"
 #include "src/ui/ui_fade_out.h"
 #include "src/ui/ui_ingame.h"
@@ -54,6 +55,13 @@ const std::map<std::string, std::vector<std::string>> kElements = {
     {"replay", {"Replay/TopBar", "Replay/BottomBar", "Replay/Badge"}},
     {"fade", {"FadeOut/Black", "FadeOut/BossText"}},
     {"exit", {"Exit/Window", "Exit/Window/TitleBand", "Exit/Window/YesButton", "Exit/Window/NoButton"}},
+    {"levelselect", {"LevelSelect/TitleBand", "LevelSelect/TitleBand/BackButton", "LevelSelect/Scroll",
+                     "LevelSelect/Scroll/Content/LevelButton_1", "LevelSelect/Scroll/Content/LevelButton_2",
+                     "LevelSelect/Scroll/Content/LevelButton_4", "LevelSelect/TitleBand/Title"}},
+    {"tutorial", {"Ingame/Tutorial/Gfx0/Hand", "Ingame/Tutorial/TextBacking", "Ingame/Tutorial/TextBacking/Text0",
+                  "Ingame/Window/PauseButton"}},
+    {"alert", {"GenericAlert/Window", "GenericAlert/Window/TitleBand", "GenericAlert/Window/Button1",
+               "GenericAlert/Window/TitleBand/CloseButton", "GenericAlert/Window/Body"}},
 };
 
 void KillAllTargets() {
@@ -72,7 +80,7 @@ void KillAllTargets() {
 
 int main(int argc, char** argv) {
   std::string screen, out, rects, dataDir = "/tmp/trickshot-screen-shot";
-  int width = 540, height = 1170;
+  int width = 540, height = 1170, shots = 0;
   float safeTop = 0, safeBottom = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i], v = argv[i + 1];
@@ -84,6 +92,7 @@ int main(int argc, char** argv) {
     else if (a == "--safe-top") safeTop = float(std::atof(v.c_str()));
     else if (a == "--safe-bottom") safeBottom = float(std::atof(v.c_str()));
     else if (a == "--data-dir") dataDir = v;
+    else if (a == "--shots") shots = std::atoi(v.c_str());  // shots fired before the kill (fewer stars)
     else {
       Log::Error("Unknown option '{}'", a);
       return 2;
@@ -119,6 +128,11 @@ int main(int argc, char** argv) {
     engine.AddSystem<AnimationSystem>();
     auto& ui = engine.AddSystem<UISystem>(engine);
     if (screen == "fade") PlayerData::SetSelectedLevelIdx(4);  // before a boss level: the announcement
+    if (screen == "levelselect") {  // three levels won (3, 2 and 1 stars), the fourth the next to play
+      PlayerData::SetUnlockedLevelIdx(3);
+      PlayerData::SetSelectedLevelIdx(3);
+      for (int i = 0; i < 3; ++i) PlayerData::SetStarsInLevel(i, 3 - i);
+    }
     GameManager* manager = GameManager::Instance();
     if (!manager) return 1;
     auto frames = [&](int n) {
@@ -128,7 +142,7 @@ int main(int argc, char** argv) {
       }
     };
     frames(10);
-    if (screen == "ingame" || screen == "pause" || screen == "victory" || screen == "gameover" || screen == "replay") {
+    if (screen == "ingame" || screen == "tutorial" || screen == "pause" || screen == "victory" || screen == "gameover" || screen == "replay") {
       Time::SetTimeScale(1);
       manager->StartLevelMenu();
       frames(30);
@@ -136,9 +150,16 @@ int main(int argc, char** argv) {
     if (screen == "pause") CanvasController::GetPanel<UI_Ingame>()->OpenPauseMenu();
     if (screen == "settings") CanvasController::GetPanel<UI_Main>()->ClickedSettings();
     if (screen == "exit") CanvasController::Open(Popups::Exit);
+    if (screen == "levelselect") CanvasController::GetPanel<UI_Main>()->ClickedLevelSelect();
+    if (screen == "alert") ButtonUrl::OpenPage(UrlLinks::PrivacyPolicy);
     if (screen == "gameover") manager->GameOver();
-    if (screen == "victory" || screen == "replay") KillAllTargets();
+    if (screen == "victory" || screen == "replay") {
+      if (GameController* c = manager->gameController.get())
+        for (int i = 0; i < shots; ++i) c->BulletShoot();
+      KillAllTargets();
+    }
     if (screen == "victory") frames(60 * 5);       // settle, replay, popup, then the bar fills
+    else if (screen == "tutorial") frames(60);     // flown in, the hand half way along its drag
     else if (screen == "replay") frames(60 * 1 + 25);  // a moment into the replay
     else if (screen == "fade") {
       UI_FadeOut::FadeOut(nullptr, nullptr, true, false);
@@ -146,6 +167,9 @@ int main(int argc, char** argv) {
     } else {
       frames(50);
     }
+    // The paper is stopped for the picture: its pieces would land on the points the layout checks
+    // sample (the confetti is checked in the level flow suite).
+    if (screen == "victory") manager->StopConfetti();
     engine.RunFrame(1.0f / 60.0f);
     int w = 0, h = 0;
     std::vector<uint8_t> pixels;
@@ -171,6 +195,8 @@ int main(int argc, char** argv) {
         e["color"] = {image->color.r, image->color.g, image->color.b, image->color.a};
         e["sprite"] = bool(image->sprite);  // a tint over a picture, not a flat colour
       }
+      if (Text* text = t->sceneObject().GetComponent<Text>(); text && text->color.r > 0.9f && text->color.a > 0.9f)
+        e["text"] = text->text;  // a light label
       elements[path] = e;
     }
     j["elements"] = elements;

@@ -1,5 +1,5 @@
-// A booted game over seven small fixture levels (the funnel loops back to index 5; level 3 is the
-// first with a grenade), the shipped settings and texts, a fresh progress store and a services
+// A booted game over seven small fixture levels by default (the funnel loops back to index 5;
+// level 3 is the first with a grenade; a case may ask for more levels and other weapons), the shipped settings and texts, a fresh progress store and a services
 // stand-in with no interstitials, stepped at 50 frames a second. The screens come from the canvas
 // controller as at a normal start.
 #pragma once
@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -48,6 +49,9 @@ class ScreensTest : public ::testing::Test {
   GameManager* manager = nullptr;
   bool bossFunnel = false;
   bool newWeapons = true;
+  int levelCount = 7;
+  // The weapon after the two pistol shots of level i ("" for none): the grenade from level 3 on.
+  std::function<std::string(int)> levelWeapon = [](int i) { return i >= 3 ? std::string("Grenade") : std::string(); };
 
   static void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -84,11 +88,11 @@ class ScreensTest : public ::testing::Test {
   // The seven fixture levels in funnel "C" (`extraFunnels`: more catalogue entries, JSON).
   void WriteCatalogue(const std::string& extraFunnels = "") {
     std::string list;
-    for (int i = 0; i < 7; ++i) {
-      const bool grenade = i >= 3;
+    for (int i = 0; i < levelCount; ++i) {
+      const std::string weapon = levelWeapon ? levelWeapon(i) : std::string();
       const bool boss = bossFunnel && i % 5 == 4;
       Write(root / "Levels" / ("S" + std::to_string(i) + ".json"),
-            LevelFile("S" + std::to_string(i), 2, "Grenade", grenade ? 1 : 0, 1, boss));
+            LevelFile("S" + std::to_string(i), 2, weapon, weapon.empty() ? 0 : 1, 1, boss));
       list += std::string(i ? "," : "") + "\"Levels/S" + std::to_string(i) + "\"";
     }
     Write(root / "Funnels" / "C.json", std::string(R"({"type":"LevelFunnelDataAsset","isBossLevels":)") +

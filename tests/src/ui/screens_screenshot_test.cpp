@@ -128,6 +128,22 @@ TEST_P(ScreenShotTest, TheScreenIsDrawnWhereItsLayoutPutsIt) {
     for (size_t b = a + 1; b < controls.size(); ++b)
       EXPECT_FALSE(controls[a].second.Overlaps(controls[b].second)) << controls[a].first << " and " << controls[b].first;
 
+  // Pictures tinted white (icons, the tutorial's hand) and labels are drawn: light pixels in their
+  // rectangles.
+  for (const auto& [path, e] : j["elements"].items()) {
+    const bool whiteSprite = e.contains("sprite") && e["sprite"].get<bool>() && e["color"][0].get<float>() > 0.95f &&
+                             e["color"][1].get<float>() > 0.95f && e["color"][3].get<float>() > 0.95f;
+    if (!whiteSprite && !e.contains("text")) continue;
+    const Box b = BoxOf(e["rect"]);
+    int light = 0, all = 0;
+    for (int y = int(b.y); y < int(b.y + b.h); ++y)
+      for (int x = int(b.x); x < int(b.x + b.w); ++x, ++all) {
+        const Vec3 c = pic.At(x, y);
+        if (0.299f * c.r + 0.587f * c.g + 0.114f * c.b > 0.7f) ++light;
+      }
+    EXPECT_GT(float(light) / float(std::max(all, 1)), 0.025f) << path << ": drawn in light strokes";
+  }
+
   // Titles are drawn: light strokes inside each title band.
   for (const auto& [path, e] : j["elements"].items()) {
     if (path.size() < 9 || path.substr(path.size() - 9) != "TitleBand") continue;
@@ -145,7 +161,7 @@ const Size kSizes[] = {{540, 960, 0, 0}, {540, 1170, 60, 30}};
 INSTANTIATE_TEST_SUITE_P(
     EveryScreen, ScreenShotTest,
     ::testing::Combine(::testing::Values("main", "ingame", "pause", "settings", "victory", "gameover", "replay", "fade",
-                                         "exit"),
+                                         "exit", "levelselect", "tutorial", "alert"),
                        ::testing::ValuesIn(kSizes)),
     [](const auto& param) { return std::get<0>(param.param) + "_" + std::get<1>(param.param).Name(); });
 
