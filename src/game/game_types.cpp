@@ -21,6 +21,7 @@
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
 #include "src/game/session_count_tracker.h"
+#include "src/game/tunable_ranges.h"
 #include "src/services/nim_wrapper.h"
 #include "src/ui/ui_types.h"
 
@@ -57,6 +58,7 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
   RegisterUiTypes();
+  RegisterTunableRanges();
 }
 
 }  // namespace trickshot
