@@ -60,6 +60,7 @@ std::shared_ptr<DataAsset> DataAssetFromJson(const Json& document, std::string_v
     asset->Reflect(reader);
     reader.ReportUnknownFields({"type"});
     CheckFieldRanges(asset->TypeName(), [&](FieldVisitor& v) { asset->Reflect(v); }, file, "", report);
+    asset->OnRead(document);
     asset->OnLoaded();
   } catch (const std::exception& e) {  // the asset's own code
     report.Add(std::string(file), "", fmt::format("loading stopped: {}", e.what()));

@@ -14,6 +14,7 @@
 #include "src/game/layer_manager.h"
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
+#include "src/game/tunable_ranges.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/objects/base_object.h"
 
@@ -56,14 +57,18 @@ std::string Point(const Vec3& p) { return fmt::format("({:.1f}, {:.1f})", p.x, p
 
 }  // namespace
 
-std::vector<LevelCheck> LevelValidator::ValidateAll() {
+std::vector<LevelCheck> LevelValidator::ValidateAll(const ValidateScope& scope) {
   std::vector<LevelCheck> checks;
+  progress_ = scope.progress;
   LevelAssets* assets = LevelAssets::Instance();
   if (!assets) {
     checks.push_back({.file = "LevelAssets", .problems = {"the level catalogue cannot be loaded"}});
     return checks;
   }
+  bool funnelFound = false;
   for (const LevelAssets::FunnelData& entry : assets->funnelData) {
+    if (!scope.funnel.empty() && entry.funnelName != scope.funnel) continue;
+    funnelFound = true;
     if (!entry.funnel) {
       checks.push_back({.file = "LevelAssets", .funnel = entry.funnelName,
                         .problems = {fmt::format("funnel \"{}\" names no funnel file that loads", entry.funnelName)}});
@@ -79,16 +84,33 @@ std::vector<LevelCheck> LevelValidator::ValidateAll() {
       checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .problems = {"the funnel lists no levels"}});
       continue;
     }
+    if (levels->empty()) {
+      checks.push_back({.file = funnelPath, .funnel = entry.funnelName,
+                        .problems = {fmt::format("funnel {} lists no levels: the game cannot start it", entry.funnelName)}});
+      continue;
+    }
+    if (scope.level && (*scope.level < 0 || size_t(*scope.level) >= levels->size())) {
+      checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .index = *scope.level,
+                        .problems = {fmt::format("funnel {} has {} levels (0..{}); there is no level {}", entry.funnelName,
+                                                 levels->size(), levels->size() - 1, *scope.level)}});
+      continue;
+    }
     for (size_t i = 0; i < levels->size(); ++i) {
+      if (scope.level && size_t(*scope.level) != i) continue;
       const engine::Json& item = (*levels)[i];
       if (!item.is_string()) {
         checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .index = int(i),
                           .problems = {fmt::format("levels[{}] is not a level's resource path", i)}});
         continue;
       }
+      Progress(fmt::format("funnel {} level {} of {}: {}", entry.funnelName, i + 1, levels->size(), item.get<std::string>()));
       checks.push_back(ValidateLevel(item.get<std::string>(), entry.funnelName, int(i), entry.funnel->isBossLevels));
     }
   }
+  if (!scope.funnel.empty() && !funnelFound)
+    checks.push_back({.file = "LevelAssets", .funnel = scope.funnel,
+                      .problems = {fmt::format("the catalogue has no funnel named \"{}\"", scope.funnel)}});
+  progress_ = nullptr;
   return checks;
 }
 
@@ -100,13 +122,26 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
     check.problems.push_back("no level file of this name");
     return check;
   }
-  // A fresh read into a scene of our own: the loader's complaints are this level's data problems.
   engine::DataReport report;
+  std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report);
+  return ValidateDocument(json ? &*json : nullptr, report, file, funnel, index, bossFunnel);
+}
+
+LevelCheck LevelValidator::ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel,
+                                             int index, bool bossFunnel) {
+  engine::DataReport report;
+  std::optional<engine::Json> json = engine::ParseJson(text, file, report);
+  return ValidateDocument(json ? &*json : nullptr, report, file, funnel, index, bossFunnel);
+}
+
+LevelCheck LevelValidator::ValidateDocument(const engine::Json* json, engine::DataReport& report, const std::string& file,
+                                            const std::string& funnel, int index, bool bossFunnel) {
+  LevelCheck check{.file = file, .funnel = funnel, .index = index};
+  // A fresh read into a scene of our own: the loader's complaints are this level's data problems.
   engine::Scene templates;
   templates.SetDormant(true);
   std::shared_ptr<engine::Prefab> prefab;
-  if (std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report))
-    prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
+  if (json) prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
   for (const engine::DataIssue& issue : report.issues())
     check.problems.push_back("data: " + (issue.path.empty() ? std::string() : issue.path + ": ") + issue.reason);
   Level* level = prefab && prefab->root() ? prefab->root()->GetComponent<Level>() : nullptr;
@@ -125,6 +160,9 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
     if (!GameSettings::Player().GetBulletSetting(type))
       check.problems.push_back(fmt::format("shots of type {} have no bullet setting", BulletTypeName(type)));
   if (check.totalShots <= 0) check.problems.push_back("the level gives no shots");
+  if (level->AskedShots() > kMaxLevelShots)
+    check.problems.push_back(fmt::format("the shot groups ask for {} shots; a level gives at most {}", level->AskedShots(),
+                                         kMaxLevelShots));
   if (check.threeStars < 1)
     check.problems.push_back(fmt::format("three stars at {} shots: a win with a shot fired never earns three", check.threeStars));
   else if (check.threeStars > check.totalShots)

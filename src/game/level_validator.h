@@ -6,7 +6,12 @@
 // of their route) overlaps a wall or other static prop. `trickshot --validate` prints its lines.
 #pragma once
 
+#include "engine/data/json_io.h"
+
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -29,6 +34,14 @@ struct LevelCheck {
   bool clean() const { return problems.empty(); }
 };
 
+// Which levels to check: every funnel (empty `funnel`) or one, every level or one index of it;
+// `progress`, when set, hears one line per level checked and per step of a long level.
+struct ValidateScope {
+  std::string funnel;
+  std::optional<int> level;
+  std::function<void(const std::string&)> progress;
+};
+
 class LevelValidator {
  public:
   // Needs a running engine with a physics system and the open asset store holding the catalogue
@@ -36,10 +49,15 @@ class LevelValidator {
   // check are destroyed before it returns.
   explicit LevelValidator(engine::AssetStore& store) : store_(store) {}
 
-  // Every level of every funnel of the catalogue, funnel by funnel in catalogue order.
-  std::vector<LevelCheck> ValidateAll();
+  // Every level of every funnel of the catalogue, funnel by funnel in catalogue order (or what
+  // `scope` names). A funnel that lists no levels, and a scope naming a funnel or level that
+  // does not exist, are problems too.
+  std::vector<LevelCheck> ValidateAll(const ValidateScope& scope = {});
   // One level file as entry `index` of a funnel (`bossFunnel`: its fifth levels are bosses).
   LevelCheck ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel);
+  // The same for a level's text, named `file` in the verdict (tools and fuzzing).
+  LevelCheck ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel, int index,
+                               bool bossFunnel);
 
   // One line per level ("Levels/L03: ok: ...") and one per problem ("Levels/L03: ..."), each
   // starting with the level's file.
@@ -47,9 +65,15 @@ class LevelValidator {
   static bool Clean(const std::vector<LevelCheck>& checks);
 
  private:
+  LevelCheck ValidateDocument(const engine::Json* json, engine::DataReport& report, const std::string& file,
+                              const std::string& funnel, int index, bool bossFunnel);
   void CheckMeshesAndCast(LevelCheck& check, class Level& level);
   void CheckCharactersClearOfWalls(LevelCheck& check, class Level& level);
+  void Progress(const std::string& line) const {
+    if (progress_) progress_(line);
+  }
   engine::AssetStore& store_;
+  std::function<void(const std::string&)> progress_;
 };
 
 }  // namespace trickshot
