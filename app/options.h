@@ -23,6 +23,8 @@ struct AppOptions {
   float safeTop = 0, safeBottom = 0, safeLeft = 0, safeRight = 0;  // --safe-area T,B,L,R pixels
   bool testScene = false;         // --test-scene: the renderer's test scene instead of the game
   bool validate = false;          // --validate: check every level of every funnel, print the verdicts, exit
+  std::optional<int> soak;        // --soak N: win N levels back to back with their solutions, in one process
+  std::string solutions;          // --solutions DIR: where --soak finds the solution scripts
   bool help = false;
 };
 
