@@ -174,7 +174,9 @@ LevelCheck LevelValidator::ValidateDocument(const engine::Json* json, engine::Da
     check.problems.push_back(fmt::format("funnel {}: 关卡{}: {}{}", funnel, index + 1, check.levelName,
                                          shouldBeBoss ? "Should be boss level" : "Should be regular level"));
 
+  Progress(fmt::format("{}: {} props read; checking meshes and the cast", file, level->sceneObject().GetComponentsInChildren<BaseObject>(true).size()));
   CheckMeshesAndCast(check, *level);
+  Progress(fmt::format("{}: building a copy for the wall check", file));
   CheckCharactersClearOfWalls(check, *level);
   return check;
 }
@@ -182,6 +184,7 @@ LevelCheck LevelValidator::ValidateDocument(const engine::Json* json, engine::Da
 void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
   const engine::SceneObject& root = level.sceneObject();
   int players = 0, targets = 0;
+  std::map<ObjectType, std::set<std::string>> meshNames;
   for (BaseObject* prop : root.GetComponentsInChildren<BaseObject>(true)) {
     const std::string where = PathOf(prop->sceneObject(), root);
     const std::string kind = KindName(prop->objectType);
@@ -197,8 +200,14 @@ void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
       else if (prop->meshName.find("Hostage") == std::string::npos) ++targets;
       continue;
     }
-    const std::vector<std::string> names = MeshAssets::GetMeshNames(prop->objectType);
-    if (std::find(names.begin(), names.end(), prop->meshName) == names.end())
+    // The library's names once per kind: asking reloads the library, which a level of thousands
+    // of props must not do per prop.
+    auto known = meshNames.find(prop->objectType);
+    if (known == meshNames.end()) {
+      const std::vector<std::string> list = MeshAssets::GetMeshNames(prop->objectType);
+      known = meshNames.emplace(prop->objectType, std::set<std::string>(list.begin(), list.end())).first;
+    }
+    if (!known->second.count(prop->meshName))
       check.problems.push_back(fmt::format("{} ({}): the mesh library has no {} mesh \"{}\"", where, kind, kind, prop->meshName));
   }
   for (Character* character : root.GetComponentsInChildren<Character>(true)) {
