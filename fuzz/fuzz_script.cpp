@@ -1,5 +1,6 @@
 // An input script: the parser, then a playback of what parsed into an input state for a few
 // hundred frames (waits, ats, presses, aims through a mapper, fires, the back key).
+#include "engine/core/log.h"
 #include "engine/platform/input.h"
 #include "engine/platform/scripted_input.h"
 
@@ -8,6 +9,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  engine::Log::SetConsoleLevel(engine::LogLevel::Error);  // skipped fires are expected, not news
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

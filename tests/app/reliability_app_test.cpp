@@ -108,6 +108,30 @@ TEST_F(AppReliability, ValidateHonoursFunnelAndLevel) {
   EXPECT_NE(log.find("funnel C has 15 levels (0..14); there is no level 15"), std::string::npos) << log;
 }
 
+// A hostile level file in the catalogue (children nested 10,000 deep) is refused with its place;
+// every other level still plays, and the validator names it.
+TEST_F(AppReliability, ADeeplyNestedLevelIsRefusedAndTheOthersStillPlay) {
+  const fs::path source = dir / "source";
+  fs::create_directories(source);
+  fs::copy(fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "assets", source / "assets", fs::copy_options::recursive);
+  std::string deep = R"({"objects": [{"name": "Deep", "components": [{"type": "Level", "amountOfBullets": 1}])";
+  for (int i = 0; i < 10000; ++i) deep += R"(, "children": [{"name": "N")";
+  for (int i = 0; i < 10000; ++i) deep += "}]";
+  std::ofstream(source / "assets" / "Levels" / "Deep.json") << deep << "}]}";
+  const std::string env = "TRICKSHOT_SOURCE_DIR='" + source.string() + "' ";
+  const fs::path app = fs::path(Env("TRICKSHOT_BUILD_DIR")) / "app" / "trickshot";
+  std::string log;
+  ASSERT_EQ(Run("--headless --level 0 --frames 5 " + Data(), log), 0) << log;  // the shipped tree: a baseline
+  const fs::path out = dir / "deep.txt";
+  const int status = std::system((env + "'" + app.string() + "' --headless --level 0 --frames 5 " + Data() + " > '" +
+                                  out.string() + "' 2>&1").c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("Levels/Deep: nesting deeper than 128 levels at line 1, column "), std::string::npos) << text.str();
+}
+
 // The soak wins twenty levels in one process: the whole funnel, then five more after the loop
 // back to the sixth level, with the progress of every win saved.
 TEST_F(AppReliability, TheSoakWinsLevelAfterLevelAndReportsItsMemory) {
