@@ -28,13 +28,18 @@ namespace fs = std::filesystem;
 constexpr int kLevels = 15;      // funnel C
 constexpr int kLoopStart = 5;    // after the last level the funnel starts again here
 
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized child starts and plays several times slower: fewer, later kills.
+constexpr int kDefaultTrials = 8;
+constexpr int kFirstKillMs = 2500, kLastKillMs = 6000;
+#else
+constexpr int kDefaultTrials = 30;
+constexpr int kFirstKillMs = 20, kLastKillMs = 1500;
+#endif
+
 int Trials() {
   if (const char* n = std::getenv("TRICKSHOT_DURABILITY_TRIALS"); n && std::atoi(n) > 0) return std::atoi(n);
-#if defined(__SANITIZE_ADDRESS__)
-  return 10;  // a sanitized child starts several times slower
-#else
-  return 30;
-#endif
+  return kDefaultTrials;
 }
 
 // What the store says; empty when it holds a whole record, else what is wrong.
@@ -69,7 +74,7 @@ TEST(Durability, AWinKilledAtAnyMomentIsSavedWholeOrNotAtAll) {
   fs::create_directories(dir);
   std::mt19937 random(std::random_device{}());
   // Kills land anywhere from start-up (the store opening, the start-up writes) to mid-soak.
-  std::uniform_int_distribution<int> delayMs(20, 1500);
+  std::uniform_int_distribution<int> delayMs(kFirstKillMs, kLastKillMs);
   int previousWins = 0, killed = 0;
   for (int trial = 0; trial < Trials(); ++trial) {
     const pid_t child = fork();
