@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/data/asset_store.h"
+#include "engine/data/data_asset.h"
 #include "engine/data/instantiate.h"
 #include "engine/data/json_io.h"
 #include "engine/data/prefab.h"
@@ -17,11 +18,14 @@
 #include "src/game/tunable_ranges.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/objects/base_object.h"
+#include "src/ui/localization.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <set>
 
@@ -60,6 +64,7 @@ std::string Point(const Vec3& p) { return fmt::format("({:.1f}, {:.1f})", p.x, p
 std::vector<LevelCheck> LevelValidator::ValidateAll(const ValidateScope& scope) {
   std::vector<LevelCheck> checks;
   progress_ = scope.progress;
+  CheckDataAssets(checks);
   LevelAssets* assets = LevelAssets::Instance();
   if (!assets) {
     checks.push_back({.file = "LevelAssets", .problems = {"the level catalogue cannot be loaded"}});
@@ -112,6 +117,31 @@ std::vector<LevelCheck> LevelValidator::ValidateAll(const ValidateScope& scope) 
                       .problems = {fmt::format("the catalogue has no funnel named \"{}\"", scope.funnel)}});
   progress_ = nullptr;
   return checks;
+}
+
+void LevelValidator::CheckDataAssets(std::vector<LevelCheck>& checks) {
+  // Every level plays with the settings and the texts: their problems (values outside the range
+  // table first) are read afresh here, and only a data asset with problems gets lines.
+  auto add = [&](const std::string& file, const engine::DataReport& report) {
+    if (report.empty()) return;
+    LevelCheck check{.file = file};
+    for (const engine::DataIssue& issue : report.issues())
+      check.problems.push_back("data: " + (issue.path.empty() ? std::string() : issue.path + ": ") + issue.reason);
+    checks.push_back(std::move(check));
+  };
+  engine::DataReport settings;
+  if (auto file = store_.FindFile("GameSettings", {"json"}))
+    if (std::optional<engine::Json> json = engine::ReadJsonFile(*file, "GameSettings", settings))
+      engine::DataAssetFromJson(*json, "GameSettings", settings, &store_);
+  add("GameSettings", settings);
+  engine::DataReport texts;
+  if (auto file = store_.FindFile("TextData", {"json"})) {
+    std::ifstream in(*file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Localization().ParseTextData(text.str(), "TextData", texts);
+  }
+  add("TextData", texts);
 }
 
 LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel) {
@@ -269,8 +299,10 @@ void LevelValidator::CheckCharactersClearOfWalls(LevelCheck& check, Level& level
 std::vector<std::string> LevelValidator::Lines(const std::vector<LevelCheck>& checks) {
   std::vector<std::string> lines;
   for (const LevelCheck& c : checks) {
-    const std::string head = fmt::format("{}: {}: funnel {} level {}", c.file, c.clean() ? "ok" : "problems", c.funnel,
-                                         c.index + 1);
+    const std::string head = c.funnel.empty() && c.levelName.empty()
+                                 ? fmt::format("{}: {}", c.file, c.clean() ? "ok" : "problems")
+                                 : fmt::format("{}: {}: funnel {} level {}", c.file, c.clean() ? "ok" : "problems", c.funnel,
+                                               c.index + 1);
     if (c.levelName.empty()) lines.push_back(head);
     else
       lines.push_back(fmt::format("{} \"{}\", shots {}, three stars at {} of {}", head, c.levelName, c.shots, c.threeStars,

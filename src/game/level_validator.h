@@ -3,7 +3,8 @@
 // (unknown components, kinds, bullet types and other values the loader refused), meshes the
 // mesh library lacks, the shot list and the three-star count, the boss flag against the funnel's
 // rule, a missing player or target, and characters whose capsule (at their place or at any point
-// of their route) overlaps a wall or other static prop. `trickshot --validate` prints its lines.
+// of their route) overlaps a wall or other static prop; and the settings and text data, whose
+// values outside their ranges every level would meet. `trickshot --validate` prints its lines.
 #pragma once
 
 #include "engine/data/json_io.h"
@@ -67,6 +68,8 @@ class LevelValidator {
  private:
   LevelCheck ValidateDocument(const engine::Json* json, engine::DataReport& report, const std::string& file,
                               const std::string& funnel, int index, bool bossFunnel);
+  // The settings and the text data read afresh; an entry for each that has problems.
+  void CheckDataAssets(std::vector<LevelCheck>& checks);
   void CheckMeshesAndCast(LevelCheck& check, class Level& level);
   void CheckCharactersClearOfWalls(LevelCheck& check, class Level& level);
   void Progress(const std::string& line) const {

@@ -28,9 +28,13 @@ void Localization::LoadFromJson() {
 }
 
 bool Localization::ParseTextData(std::string_view json, std::string_view fileName) {
+  engine::DataReport report;  // each problem is logged as it is found
+  return ParseTextData(json, fileName, report);
+}
+
+bool Localization::ParseTextData(std::string_view json, std::string_view fileName, engine::DataReport& report) {
   textData.clear();
   alertData.clear();
-  engine::DataReport report;  // each problem is logged as it is found
   const std::optional<engine::Json> parsed = engine::ParseJson(json, fileName, report);
   if (!parsed || !parsed->is_object()) {
     engine::Log::Warning("Localization: {} is not a JSON object; no texts loaded", fileName);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,24 @@ TEST_F(LevelValidatorTest, AFunnelEntryWithoutAFileIsReported) {
   EXPECT_TRUE(checks[0].clean());
   ASSERT_EQ(checks[1].problems.size(), 1u);
   EXPECT_EQ(LevelValidator::Lines(checks).back(), "Levels/Missing: no level file of this name");
+}
+
+// Every level plays with the settings and the texts: values past their ranges there are problems too.
+TEST_F(LevelValidatorTest, SettingsAndTextsOutsideTheirRangesAreProblems) {
+  Write(root / "Levels" / "Good.json", FixtureLevel("Good"));
+  Catalogue({"Levels/Good"});
+  Write(root / "GameSettings.json", R"({"type": "GameSettings", "player": {"bulletSettings": [
+      {"bulletType": "Bullet", "bulletsPrShot": 100000, "maxBounces": 2147483647}]}})");
+  Write(root / "TextData.json", R"({"textData": [{"name": "LevelTitle", "text": ")" + std::string(1 << 20, 'x') + R"("}]})");
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  EXPECT_FALSE(LevelValidator::Clean(checks));
+  const std::vector<std::string> lines = LevelValidator::Lines(checks);
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("GameSettings: problems"));
+  EXPECT_TRUE(has("GameSettings: data: player.bulletSettings[0].bulletsPrShot: 100000 is outside 0..32 projectiles; set to 32"));
+  EXPECT_TRUE(has("GameSettings: data: player.bulletSettings[0].maxBounces: 2147483647 is outside 0..16 ricochets; set to 16"));
+  EXPECT_TRUE(has("TextData: data: textData[0].text: a text of 1048576 bytes, longer than the 2048 bytes allowed; cut to 2048 bytes"));
 }
 
 TEST_F(LevelValidatorTest, AFunnelWithoutLevelsIsAProblem) {
