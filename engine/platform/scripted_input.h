@@ -14,6 +14,9 @@
 //   fire             release the aimed press (the shot)
 //
 // Commands between waits run in the same frame, in order. Frames count from 0 (the first frame).
+// Limits, each refused as "FILE:LINE: reason": a wait or `at` of at most a day (86400 s or
+// 5184000 frames), a yaw within -360..360 degrees, a drag of at most 100 units, a file of at most
+// 1 MiB (a directory, or an endless device, is refused before it is read).
 #pragma once
 
 #include "engine/core/math.h"
@@ -28,6 +31,12 @@
 namespace engine {
 
 class InputState;
+
+inline constexpr double kMaxScriptSeconds = 86400;
+inline constexpr double kMaxScriptFrames = 86400.0 * 60;
+inline constexpr double kMaxScriptYaw = 360;
+inline constexpr double kMaxScriptDragDistance = 100;
+inline constexpr size_t kMaxScriptBytes = 1 << 20;
 
 struct ScriptCommand {
   enum class Kind { Press, Move, Release, Back, WaitSeconds, WaitFrames, AtSeconds, AtFrame, Aim, Fire };
