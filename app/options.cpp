@@ -27,6 +27,8 @@ std::string Usage() {
          "                 check every level of every funnel (or of one funnel, or one level)\n"
          "       trickshot --soak N [--level N] [--solutions DIR] [--data-dir DIR] [--report FILE]\n"
          "                 win N levels back to back with their solution scripts; memory at start and end\n"
+         "       trickshot --solve [--level N] [--funnel NAME] [--report FILE] [--out DIR] [--jobs N]\n"
+         "                 the fewest shots that win each level, their aim windows and a difficulty table\n"
          "\n"
          "  --level N     play level N of the funnel straight away; N counts from 0, so --level 0 is\n"
          "                the level the game shows as 关卡1\n"
@@ -86,6 +88,12 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       }
       o.offlineFrom = from;
       if (dash != std::string::npos) o.offlineUntil = until;
+    } else if (a == "--solve") {
+      o.solve = true;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--jobs") {
+      if (!number(o.jobs, 1)) return false;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {
@@ -170,6 +178,10 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
   }
   if (o.soak && o.validate) {
     error = "--soak and --validate are separate runs";
+    return false;
+  }
+  if (o.solve && (!o.screenshot.empty() || o.testScene || o.validate || !o.script.empty())) {
+    error = "--solve plays the levels itself and cannot be combined with --screenshot, --test-scene, --validate or --script";
     return false;
   }
   if (!o.screenshot.empty() && !o.frames) o.frames = 30;

@@ -2,6 +2,7 @@
 
 #include "app/boot.h"
 #include "app/soak.h"
+#include "app/solver/solve_mode.h"
 #include "app/test_scene.h"
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
@@ -180,6 +181,7 @@ int RunValidate(const AppOptions& o) {
 
 int Run(const AppOptions& o) {
   if (o.validate) return RunValidate(o);
+  if (o.solve) return solver::RunSolve(o);
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
   } else if (o.headless || !o.screenshot.empty()) {
