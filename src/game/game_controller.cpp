@@ -9,6 +9,7 @@
 #include "src/game/level_assets.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
+#include "src/objects/bomb.h"
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
 #include "src/services/nim_wrapper.h"
@@ -100,6 +101,7 @@ void GameController::StartLevel() {
   PlayerData::SetLevelState(LevelState::Playing);
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
+  burningBombs.clear();
   if (!playerController) FindPlayer();
   if (PlayerController* player = playerController.get()) {
     player->StartShootDelay();
@@ -155,6 +157,21 @@ void GameController::AddActiveRigidbody(engine::Rigidbody* body) {
   for (auto& h : activeRigidbodies)
     if (h.get() == body) return;
   activeRigidbodies.push_back(body);
+}
+
+void GameController::AddBurningBomb(Bomb* bomb) {
+  if (!bomb) return;
+  for (auto& h : burningBombs)
+    if (h.get() == bomb) return;
+  burningBombs.push_back(bomb);
+}
+
+bool GameController::AnyBombBurning() {
+  std::erase_if(burningBombs, [](engine::Handle<Bomb>& h) {
+    const Bomb* bomb = h.get();
+    return !bomb || !bomb->IsFuseBurning();
+  });
+  return !burningBombs.empty();
 }
 
 const ColorStyleData* GameController::GetCurrentColorStyleData() {
@@ -264,6 +281,7 @@ void GameController::Update() {
   const LevelState state = PlayerData::LevelState();
   if (state != LevelState::Playing && state != LevelState::IsInSlowMotion) return;
   if (PlayerController* player = playerController.get(); player && player->IsBulletMoving()) return;
+  if (AnyBombBurning()) return;
   if (PlayerData::hostageWasHit) {
     if (GameManager* manager = GameManager::Instance()) manager->GameOver();
   } else if (bulletCurrentCount() <= 0 && amountOfTargets >= 1) {

@@ -13,12 +13,14 @@
 
 namespace trickshot {
 
+class Bomb;
 class PlayerController;
 
 class GameController : public engine::Behaviour {
   TRICKSHOT_TYPE(GameController)
  public:
   std::vector<engine::Handle<engine::Rigidbody>> activeRigidbodies;  // bodies set in motion
+  std::vector<engine::Handle<Bomb>> burningBombs;  // reached by a blast, going off after their delay
   engine::Handle<PlayerController> playerController;                 // the level's player
   engine::Handle<Level> currentLevel;
   std::vector<engine::Handle<Character>> characters;
@@ -50,6 +52,10 @@ class GameController : public engine::Behaviour {
   void PlayerRevived() {}
   // Adds a body to the watch list once (the loss check waits until all have settled).
   void AddActiveRigidbody(engine::Rigidbody* body);
+  // A bomb whose delayed chain fuse burns: the decision waits until it has gone off.
+  void AddBurningBomb(Bomb* bomb);
+  // Whether a listed bomb still burns (those that went off or are gone leave the list).
+  bool AnyBombBurning();
   const ColorStyleData* GetCurrentColorStyleData();
 
   // Stores the stars on the first pass and completes the level.

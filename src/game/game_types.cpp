@@ -12,12 +12,18 @@
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/bomb.h"
+#include "src/objects/collision_relay.h"
 #include "src/objects/dynamic_object_controller.h"
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
 #include "src/player/bullet.h"
+#include "src/player/grenade.h"
+#include "src/player/katana.h"
+#include "src/player/katana_colliders.h"
 #include "src/player/player_controller.h"
+#include "src/player/rocket_launcher.h"
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
 #include "src/game/session_count_tracker.h"
@@ -46,6 +52,8 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<Level>();
   engine::RegisterComponentType<BaseObject>();
   engine::RegisterComponentType<DynamicObjectController>();
+  engine::RegisterComponentType<Bomb>();
+  engine::RegisterComponentType<CollisionRelay>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();
   engine::RegisterComponentType<HealthBar>();
@@ -54,6 +62,10 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<GameManager>();
   engine::RegisterComponentType<Bullet>();
   engine::RegisterComponentType<PlayerController>();
+  engine::RegisterComponentType<Grenade>();
+  engine::RegisterComponentType<RocketLauncher>();
+  engine::RegisterComponentType<Katana>();
+  engine::RegisterComponentType<KatanaColliders>();
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
   RegisterUiTypes();

@@ -15,6 +15,7 @@
 #include "src/game/level.h"
 #include "src/game/player_data.h"
 #include "src/meshes/mesh_assets.h"
+#include "src/objects/bomb.h"
 #include "src/objects/dynamic_object_controller.h"
 #include "src/replay/replay_controller.h"
 
@@ -72,6 +73,7 @@ void BaseObject::Reflect(engine::FieldVisitor& v) {
   v.Field("objectType", objectType);
   v.Field("dynamicObjectController", dynamicObjectController);
   v.Field("characterObj", characterObj);
+  v.Field("bombObj", bombObj);
   v.Field("meshName", meshName);
   v.Field("startMovementOnBulletHit", startMovementOnBulletHit);
   v.Field("startMovementOnDynamicHit", startMovementOnDynamicHit);
@@ -271,7 +273,8 @@ void BaseObject::ValidateControlls() {
   // Movement controller (MoveableObject): not built yet.
   ValidateControll(exit, dynamicObjectController, objectType == ObjectType::DynamicObject);
   ValidateControll(exit, characterObj, objectType == ObjectType::Character);
-  // Bomb, ButtonController, SpinningObject, Destructible, Shield and AttractorController: not built yet.
+  ValidateControll(exit, bombObj, objectType == ObjectType::Bomb);
+  // ButtonController, SpinningObject, Destructible, Shield and AttractorController: not built yet.
   playerController.Reset();
   if (objectType != ObjectType::Player) return;
   PlayerController* player = GetComponentInChildren<PlayerController>(true);
@@ -435,7 +438,10 @@ void BaseObject::BombHit(const engine::Vec3& force) {
     case ObjectType::Character:
       if (Character* c = characterObj.get()) c->BombHit(force);
       break;
-    // Bomb.BombHit, Destructible.BombHit, AttractorController.BombHit: not built yet.
+    case ObjectType::Bomb:
+      if (Bomb* b = bombObj.get()) b->BombHit(force);
+      break;
+    // Destructible.BombHit, AttractorController.BombHit: not built yet.
     default:
       break;
   }
@@ -450,7 +456,10 @@ void BaseObject::OnActionFromButton() {
     case ObjectType::Character:
       if (Character* c = characterObj.get()) c->OnActionFromButton();
       break;
-    // MoveableObject (toggle or start), Bomb.Explode, Shield.ToggleShield,
+    case ObjectType::Bomb:
+      if (Bomb* b = bombObj.get()) b->Explode();
+      break;
+    // MoveableObject (toggle or start), Shield.ToggleShield,
     // AttractorController.OnActionFromButton: not built yet.
     default:
       break;

@@ -27,6 +27,7 @@ class Character;
 class DynamicObjectController;
 class ReplayController;
 class AttractorController;
+class Bomb;
 class PlayerController;
 struct ColorStyleData;
 
@@ -43,7 +44,7 @@ class BaseObject : public CommonBehaviour {
   engine::Handle<DynamicObjectController> dynamicObjectController;  // DynamicObject
   // buttonController (Button): its class is not built yet.
   engine::Handle<Character> characterObj;  // Character
-  // bombObj (Bomb): its class is not built yet.
+  engine::Handle<Bomb> bombObj;            // Bomb
   // spinningObj (SpinningObject): its class is not built yet.
   // destructibleObj (Destructible): its class is not built yet.
   // shieldObj (Shield): its class is not built yet.
@@ -121,7 +122,9 @@ class BaseObject : public CommonBehaviour {
   // --- events (all ignored while a replay plays) ---
   void HitByBullet(const engine::Vec3& point, const engine::Vec3& normal, const engine::Vec3& bulletDirection,
                    BulletType bulletType);
+  // An explosion reached the prop with this force (the explosion routine, Bomb::Explode).
   void BombHit(const engine::Vec3& force);
+  void HitByExplosion(const engine::Vec3& force) { BombHit(force); }
   void OnActionFromButton();
   void StartMovement();
   void InRangeOfAttractor(AttractorController* attractor);

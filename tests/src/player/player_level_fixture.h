@@ -106,6 +106,7 @@ class PlayerLevelTest : public ::testing::Test {
                                            (aimCanceling ? "true" : "false") + R"(,"levels":[)" + list + "]}");
     write(root / "LevelAssets.json",
           R"({"type":"LevelAssets","bulletHole":"Templates/BulletHole","gunFx":"Effects/GunFx","shotgunFX":"Effects/ShotgunFx",)"
+          R"("grenade":"Templates/Grenade","rocketLauncher":"Templates/Rocket",)"
           R"("funnelData":[{"funnelName":"C","funnel":"Funnels/C"}]})");
     store = std::make_unique<engine::AssetStore>();
     store->AddRoot(root);
