@@ -1,5 +1,6 @@
-// Every shipped level of the funnel is won with three stars by its solution script, the same run
-// twice gives the same result, and firing every shot straight ahead always ends the level.
+// Every shipped level of the funnel is won with three stars by its solution script played through
+// the game's input path, the same run twice gives the same result, and firing every shot straight
+// ahead always ends the level.
 #include "engine/platform/scripted_input.h"
 #include "src/game/level_assets.h"
 #include "tests/src/levels/level_session.h"
@@ -79,15 +80,16 @@ TEST_P(LevelSolution, ShotsStraightAheadAlwaysEndTheLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, 15));
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelSolution, ::testing::Range(0, FunnelLevelCount()));
 
-// The funnel opens with the fifteen levels in order, and every one of them has a solution script.
-TEST(LevelFunnel, OpensWithTheFifteenLevelsEachWithASolution) {
+// The funnel lists its levels in order, L01, L02, ..., and every one of them has a solution script.
+TEST(LevelFunnel, ListsTheLevelsInOrderEachWithASolution) {
   LevelSession session("funnel");
   ASSERT_TRUE(session.Start(0));
   const std::vector<Level*> levels = LevelAssets::GetAllLevels();
-  ASSERT_GE(levels.size(), 15u);
-  for (size_t i = 0; i < 15; ++i) {
+  ASSERT_GE(levels.size(), 23u) << "the fifteen pistol and shotgun levels and eight of bombs, grenades, rockets and katana";
+  ASSERT_EQ(int(levels.size()), FunnelLevelCount());
+  for (size_t i = 0; i < levels.size(); ++i) {
     const std::string name = levels[i]->sceneObject().name();
     EXPECT_EQ(name, fmt::format("L{:02}", i + 1));
     EXPECT_TRUE(std::filesystem::exists(SolutionFile(name))) << name;
