@@ -102,6 +102,7 @@ void GameController::StartLevel() {
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
   burningBombs.clear();
+  restSamples_.clear();
   if (!playerController) FindPlayer();
   if (PlayerController* player = playerController.get()) {
     player->StartShootDelay();
@@ -172,6 +173,21 @@ bool GameController::AnyBombBurning() {
     return !bomb || !bomb->IsFuseBurning();
   });
   return !burningBombs.empty();
+}
+
+bool GameController::TremblesInPlace(engine::Rigidbody& body) {
+  const double now = engine::Time::time();
+  const engine::Vec3 at = body.position();
+  auto it = std::find_if(restSamples_.begin(), restSamples_.end(), [&](auto& s) { return s.body.get() == &body; });
+  if (it == restSamples_.end()) {
+    restSamples_.push_back({&body, at, now});
+    return false;
+  }
+  if (now - it->time < kTrembleSeconds) return false;
+  const bool stayed = glm::distance(at, it->position) < kTrembleDistance;
+  it->position = at;
+  it->time = now;
+  return stayed;
 }
 
 const ColorStyleData* GameController::GetCurrentColorStyleData() {
@@ -291,6 +307,10 @@ void GameController::Update() {
       engine::Rigidbody* body = h.get();
       if (!body) return true;  // destroyed bodies move no more
       if (body->IsSleeping()) return true;
+      // A body that fell out of the level (a limb thrown past the walls) would fall for ever, and
+      // one that trembles in place (a limb pressed against a wall) would never slow down.
+      if (body->position().y < GameSettings::InGame().deactivateAtYPos) return true;
+      if (TremblesInPlace(*body)) return true;
       return engine::math::SqrMagnitude(body->velocity()) < minSpeed &&
              engine::math::SqrMagnitude(body->angularVelocity()) < minSpin;
     });

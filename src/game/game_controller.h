@@ -77,6 +77,18 @@ class GameController : public engine::Behaviour {
   void Reflect(engine::FieldVisitor&) override {}
 
  private:
+  // Whether a watched body has stayed within kTrembleDistance of where it was kTrembleSeconds ago
+  // (it counts as at rest though its speed says otherwise); checked once a second per body.
+  bool TremblesInPlace(engine::Rigidbody& body);
+  static constexpr double kTrembleSeconds = 1;
+  static constexpr float kTrembleDistance = 0.1f;
+  struct RestSample {
+    engine::Handle<engine::Rigidbody> body;
+    engine::Vec3 position{0};
+    double time = 0;
+  };
+  std::vector<RestSample> restSamples_;
+
   engine::Routine DelayedWin();
   engine::Routine WaitForAndDoSlowMotion(engine::Vec3 targetPosition, engine::Vec3 extents);
   void ShowLevelCompleteAfterInter();
