@@ -173,6 +173,23 @@ INSTANTIATE_TEST_SUITE_P(
                        {"name": "Hostage", "components": [{"type": "BaseObject", "objectType": "Character", "meshName": "Hostage"},
                        {"type": "Character"}]}]}]})",
                      "no target"},
+        BadLevelCase{"NegativeBombRadius",
+                     FixtureLevel("Bad", "", R"(, {"name": "Barrel", "position": [2, 0, 4], "components": [{"type": "BaseObject",
+                                                  "objectType": "Bomb", "meshName": "BarrelExplosive"},
+                                                  {"type": "Bomb", "explosionRadius": -1.5}]})"),
+                     "Barrel (Bomb): Bomb.explosionRadius -1.5 is negative"},
+        BadLevelCase{"NegativeBombDelay",
+                     FixtureLevel("Bad", "", R"(, {"name": "Barrel", "position": [2, 0, 4], "components": [{"type": "BaseObject",
+                                                  "objectType": "Bomb", "meshName": "TNT"},
+                                                  {"type": "Bomb", "explosionRadius": 3, "explosionDelay": -0.5}]})"),
+                     "Barrel (Bomb): Bomb.explosionDelay -0.5 is negative"},
+        // The fixture catalogue names no projectile templates.
+        BadLevelCase{"GrenadeWithoutItsTemplate",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "Grenade", "amountOfBullets": 2}])"),
+                     "shots of type Grenade need a projectile template (LevelAssets.grenade)"},
+        BadLevelCase{"RocketWithoutItsTemplate",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "RocketLauncher", "amountOfBullets": 1}])"),
+                     "shots of type RocketLauncher need a projectile template (LevelAssets.rocketLauncher)"},
         BadLevelCase{"MalformedFile", "{\"objects\": [", "malformed JSON"}),
     [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
 

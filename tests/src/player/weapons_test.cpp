@@ -161,6 +161,21 @@ TEST_F(PlayerLevelTest, AGrenadeShotWithoutItsTemplateSpendsTheShotAndNamesTheLe
   EXPECT_EQ(PlayerData::LevelState(), LevelState::Playing);
 }
 
+TEST_F(PlayerLevelTest, AnUnknownWeaponInTheShotListIsReportedAndTheLevelStillPlays) {
+  AddLevel({{"Laser", 2}}, {kFloor, kPlayer, kBystander});
+  engine::LogCapture log;
+  Boot();
+  bool named = false;
+  for (const auto& line : log.Lines())
+    named = named || (line.text.find("Levels/P0") != std::string::npos && line.text.find("bulletType") != std::string::npos &&
+                      line.text.find("Laser") != std::string::npos);
+  EXPECT_TRUE(named) << "a line names the level file, the field and the value";
+  EXPECT_EQ(controller().CurrentBulletType(), BulletType::Bullet) << "the shot keeps its default weapon";
+  AimSequence({0}, 3);
+  EXPECT_EQ(shotsFired(), 1);
+  EXPECT_EQ(player()->bullets.size(), 1u);
+}
+
 // --- rocket ---
 
 TEST_F(PlayerLevelTest, ARocketLaunchedUpwardsStillFliesLevelAndAWallSetsItOff) {
