@@ -13,9 +13,10 @@ namespace {
 using trickshot::fixtures::PlayerLevelTest;
 using LevelState = PlayerData::LevelStateEnum;
 
-const std::string kFloor = PlayerLevelTest::Prop("Floor", {0, 0, 3}, "Floor", "Floor12x26");
-const std::string kPlayer = PlayerLevelTest::Prop("Player", {0, 0, -3}, "Player", "Player");
-const std::string kBystander = PlayerLevelTest::Prop("Bystander", {30, 0, -3}, "Character", "Enemy");
+using trickshot::fixtures::kBystander;
+using trickshot::fixtures::kFloor;
+using trickshot::fixtures::kPlayer;
+using trickshot::fixtures::SettingOf;
 
 // The yaw from the player's pistol muzzle that banks off the wall whose face the ray from
 // (0, 1, 0) along +x meets, onto `target`.

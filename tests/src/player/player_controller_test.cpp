@@ -13,18 +13,10 @@ namespace {
 using trickshot::fixtures::PlayerLevelTest;
 using LevelState = PlayerData::LevelStateEnum;
 
-const std::string kFloor = PlayerLevelTest::Prop("Floor", {0, 0, 3}, "Floor", "Floor12x26");
-const std::string kPlayer = PlayerLevelTest::Prop("Player", {0, 0, -3}, "Player", "Player");
-// An enemy far out of view, where no bullet flies, so the level stays on.
-const std::string kBystander = PlayerLevelTest::Prop("Bystander", {30, 0, -3}, "Character", "Enemy");
-
-BulletSetting& SettingOf(BulletType type) {
-  for (BulletSetting& s : GameSettings::Player().bulletSettings)
-    if (s.bulletType == type) return s;
-  ADD_FAILURE() << "no setting for " << BulletTypeName(type);
-  static BulletSetting none;
-  return none;
-}
+using trickshot::fixtures::kBystander;
+using trickshot::fixtures::kFloor;
+using trickshot::fixtures::kPlayer;
+using trickshot::fixtures::SettingOf;
 
 TEST_F(PlayerLevelTest, TheLevelsPlayerIsBuiltFromItsTemplateAndFindsItsParts) {
   AddLevel({{"Bullet", 2}}, {kFloor, kPlayer, kBystander});

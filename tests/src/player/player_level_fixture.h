@@ -206,4 +206,19 @@ class PlayerLevelTest : public ::testing::Test {
   }
 };
 
+// The props most fixture levels share: a floor, the player three units back facing +Z, and an enemy
+// far out of view, where no shot flies, so the level stays on.
+inline const std::string kFloor = PlayerLevelTest::Prop("Floor", {0, 0, 3}, "Floor", "Floor12x26");
+inline const std::string kPlayer = PlayerLevelTest::Prop("Player", {0, 0, -3}, "Player", "Player");
+inline const std::string kBystander = PlayerLevelTest::Prop("Bystander", {30, 0, -3}, "Character", "Enemy");
+
+// The shipped setting of a weapon, for a test to read or change (the settings reload per test).
+inline BulletSetting& SettingOf(BulletType type) {
+  for (BulletSetting& s : GameSettings::Player().bulletSettings)
+    if (s.bulletType == type) return s;
+  ADD_FAILURE() << "no setting for " << BulletTypeName(type);
+  static BulletSetting none;
+  return none;
+}
+
 }  // namespace trickshot::fixtures
