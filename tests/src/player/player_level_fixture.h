@@ -58,6 +58,7 @@ class PlayerLevelTest : public ::testing::Test {
   GameManager* manager = nullptr;
   std::vector<std::string> levels;  // the level files' object lists, in funnel order
   bool aimCanceling = false;
+  bool extraHaptics = false;  // the funnel's hasExtraHaptics
 
   // A level file: its shot groups (e.g. {"Bullet", 2}) and its props.
   void AddLevel(const std::vector<std::pair<std::string, int>>& shots, const std::vector<std::string>& props) {
@@ -103,7 +104,8 @@ class PlayerLevelTest : public ::testing::Test {
       list += std::string(i ? "," : "") + "\"Levels/P" + std::to_string(i) + "\"";
     }
     write(root / "Funnels" / "C.json", std::string(R"({"type":"LevelFunnelDataAsset","useAimCanceling":)") +
-                                           (aimCanceling ? "true" : "false") + R"(,"levels":[)" + list + "]}");
+                                           (aimCanceling ? "true" : "false") + R"(,"hasExtraHaptics":)" +
+                                           (extraHaptics ? "true" : "false") + R"(,"levels":[)" + list + "]}");
     write(root / "LevelAssets.json",
           R"({"type":"LevelAssets","bulletHole":"Templates/BulletHole","gunFx":"Effects/GunFx","shotgunFX":"Effects/ShotgunFx",)"
           R"("grenade":"Templates/Grenade","rocketLauncher":"Templates/Rocket",)"

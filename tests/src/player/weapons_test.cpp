@@ -2,7 +2,9 @@
 // levels: the thrown arc against the ballistic arc and the drawn one, the fuse and the landing
 // brake; the rocket's level flight, what sets it off and what its sweep hits; the katana's reach
 // and the protection of its swing.
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
+#include "engine/platform/haptics.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
@@ -297,6 +299,52 @@ TEST_F(PlayerLevelTest, AWalkingEnemyTouchingThePlayerDuringASwingDoesNotEndTheL
   EXPECT_FALSE(w->HasBeenHit());
   EXPECT_EQ(PlayerData::LevelState(), LevelState::Playing);
   EXPECT_TRUE(player()->canShoot || player()->IsInvoking("Reload"));
+}
+
+TEST_F(PlayerLevelTest, TheSwingIsRecordedForTheReplayThroughTheFigureBones) {
+  engine.AddSystem<engine::AnimationSystem>();  // the swing is an animation of the figure
+  AddLevel({{"Katana", 2}}, {kFloor, kPlayer, kBystander});
+  Boot();
+  ReplayController* recorder = player()->rc.get();
+  ASSERT_NE(recorder, nullptr);
+  AimAndHold({0});
+  Release();
+  Frames(30);
+  // The sword arm's recorded turns over the swing: the replay shows the cut.
+  float turned = 0;
+  for (const RigidbodyData& data : recorder->bodyData()) {
+    if (!data.rb || data.rb->sceneObject().name() != "UpperArm.R" || data.frames.size() < 30) continue;
+    const engine::Quat before = data.frames[data.frames.size() - 30].rotation;
+    for (size_t i = data.frames.size() - 30; i < data.frames.size(); ++i)
+      turned = std::max(turned, glm::degrees(glm::angle(before * glm::inverse(data.frames[i].rotation))));
+  }
+  EXPECT_GT(turned, 30.0f) << "degrees the recorded sword arm turned during the swing";
+}
+
+// A ricochet pulses the weapon's ricochet haptic, only in a funnel with extra haptics.
+TEST_F(PlayerLevelTest, ARicochetPulsesOnlyInAFunnelWithExtraHaptics) {
+  for (bool extra : {true, false}) {
+    SCOPED_TRACE(extra ? "hasExtraHaptics" : "no extra haptics");
+    auto device = std::make_unique<engine::LoggingVibrator>(true);
+    engine::LoggingVibrator* vibrator = device.get();
+    engine::Haptics::SetDevice(std::move(device));
+    levels.clear();
+    extraHaptics = extra;
+    AddLevel({{"Bullet", 3}}, {kFloor, kPlayer, kBystander, Prop("Wall", {0, 0, 4}, "StaticObject", "Wall8", 20)});
+    Boot();
+    const size_t before = vibrator->history().size();
+    AimSequence({0}, 3);
+    Frames(30);
+    const std::vector<int64_t> ricochet =
+        engine::Haptics::PatternOf(engine::HapticKind(int(SettingOf(BulletType::Bullet).riccochetHaptic))).timingsMs;
+    int ricochets = 0;
+    for (size_t i = before; i < vibrator->history().size(); ++i) ricochets += vibrator->history()[i].timingsMs == ricochet;
+    if (extra) EXPECT_GE(ricochets, 1);
+    else EXPECT_EQ(ricochets, 0);
+    engine::Haptics::SetDevice(nullptr);
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(PlayerLevelTest, ASecondSwingRestartsTheTimingAndTheHitList) {
