@@ -65,8 +65,13 @@ Vec3 RocketLauncher::BlastCentre() const { return transform().TransformPoint(Vec
 
 void RocketLauncher::FixedUpdate() {
   if (ParticleFXBasic* trail = rocketTrail.get()) {
-    if (hasExploded) trail->Stop();
-    else if (bulletType == BulletType::RocketLauncher) trail->transform().SetPosition(transform().position());
+    if (hasExploded) {
+      // Stopped once and let go: the pool hands the effect to the next rocket when it has finished.
+      trail->Stop();
+      rocketTrail.Reset();
+    } else if (bulletType == BulletType::RocketLauncher) {
+      trail->transform().SetPosition(transform().position());
+    }
   }
   if (ReplayManager::isPlayingReplay() || !isMoving) return;
   const float step = engine::Time::fixedDeltaTime();

@@ -9,6 +9,7 @@
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
 #include "src/foundation/object_pool.h"
+#include "src/foundation/particle_fx_basic.h"
 #include "src/objects/bomb.h"
 #include "src/objects/dynamic_object_controller.h"
 #include "src/player/grenade.h"
@@ -202,6 +203,29 @@ TEST_F(PlayerLevelTest, ARocketLaunchedUpwardsStillFliesLevelAndAWallSetsItOff) 
   const Vec3 stopped = rocket->transform().position();
   Frames(10);
   EXPECT_NEAR(glm::distance(rocket->transform().position(), stopped), 0, 1e-4f);
+}
+
+TEST_F(PlayerLevelTest, EachRocketKeepsItsSmokeTrailUntilItsOwnBlast) {
+  AddLevel({{"RocketLauncher", 3}}, {kFloor, kPlayer, kBystander, Prop("Wall", {0, 0, 6}, "StaticObject", "Wall8")});
+  Boot();
+  // All pooled smoke effects but one stay taken, so both rockets get that one.
+  ObjectPool::FxPool* pool = ObjectPool::Instance()->rocketFXs.get();
+  ASSERT_NE(pool, nullptr);
+  std::vector<ParticleFXBasic*> held;
+  while (pool->unusedObjects.size() > 1) held.push_back(ObjectPool::GetRocketFX());
+  AimSequence({0}, 3);
+  RocketLauncher* first = player()->rocketLaunchers[0].get();
+  for (int i = 0; i < 60 && !first->hasExploded; ++i) Frame();
+  ASSERT_TRUE(first->hasExploded);
+  Frames(70);  // the first trail has faded and gone back to its pool
+  AimSequence({0}, 3);
+  ASSERT_EQ(player()->rocketLaunchers.size(), 1u);
+  RocketLauncher* second = player()->rocketLaunchers[0].get();
+  ASSERT_NE(second, first);
+  Frames(5);
+  ASSERT_TRUE(second->rocketTrail);
+  EXPECT_TRUE(second->rocketTrail->ps()->isEmitting()) << "the first rocket does not stop the second one's smoke";
+  EXPECT_FALSE(first->rocketTrail) << "the first let its effect go";
 }
 
 TEST_F(PlayerLevelTest, ABodyThatIsNoPropDoesNotSetTheRocketOff) {
