@@ -30,8 +30,14 @@ void PlatformSystem::BeginFrame() {
   if (window_) PumpEvents();
   if (script_) {
     const Clock& clock = engine_.clock();
-    script_->Update(input_, clock.frameCount - 1, clock.unscaledTime, screenSize());
+    script_->Update(input_, clock.frameCount - 1 - runStartFrame_, clock.unscaledTime - runStartSeconds_, screenSize());
   }
+}
+
+void PlatformSystem::StartRunClock() {
+  const Clock& clock = engine_.clock();
+  runStartFrame_ = clock.frameCount;
+  runStartSeconds_ = clock.unscaledTime;
 }
 
 Vec2 PlatformSystem::WindowPointToPixels(float x, float y) const {

@@ -149,10 +149,6 @@ bool LoadInputScript(const std::filesystem::path& file, InputScript& out, std::s
 ScriptedInputPlayer::ScriptedInputPlayer(InputScript script) : script_(std::move(script)) {}
 
 void ScriptedInputPlayer::Update(InputState& input, int64_t frame, double seconds, const Vec2& screen) {
-  if (!started_) {
-    startFrame_ = frame;
-    startSeconds_ = seconds;
-  }
   started_ = true;
   if (backHeld_) {  // a back press lasts one frame
     input.KeyReleased(Key::Back);
@@ -202,11 +198,11 @@ void ScriptedInputPlayer::Update(InputState& input, int64_t frame, double second
         break;
       case ScriptCommand::Kind::AtSeconds:
         waiting_ = true;
-        waitSeconds_ = startSeconds_ + c.value;
+        waitSeconds_ = c.value;
         break;
       case ScriptCommand::Kind::AtFrame:
         waiting_ = true;
-        waitFrame_ = startFrame_ + int64_t(c.value);
+        waitFrame_ = int64_t(c.value);
         break;
       case ScriptCommand::Kind::Aim: {
         Vec2 press, drag;
