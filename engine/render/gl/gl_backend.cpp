@@ -5,7 +5,11 @@
 #include "engine/render/gl/ui_shader_source.h"
 #include "engine/render/texture.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <GLES3/gl3.h>  // WebGL 2, which is OpenGL ES 3.0
+#else
 #include <epoxy/gl.h>
+#endif
 #include <glm/gtc/type_ptr.hpp>
 
 #include <array>
