@@ -18,14 +18,20 @@ using namespace engine;
 
 void FrameProbe::AfterFrame(Engine&, double startMs) {
   ++frames_;
-  if (firstFrameMs_ < 0) firstFrameMs_ = emscripten_get_now();
+  const double nowMs = emscripten_get_now();
+  if (firstFrameMs_ < 0) firstFrameMs_ = nowMs;
+  workSumMs_ += nowMs - startMs;
   if (secondStartMs_ < 0) {
     secondStartMs_ = startMs;
     secondStartFrame_ = frames_;
+    workSumMs_ = 0;
   } else if (startMs - secondStartMs_ >= 1000) {
-    fps_ = double(frames_ - secondStartFrame_) * 1000.0 / (startMs - secondStartMs_);
+    const double frames = double(frames_ - secondStartFrame_);
+    fps_ = frames * 1000.0 / (startMs - secondStartMs_);
+    workMs_ = frames > 0 ? workSumMs_ / frames : 0;
     secondStartMs_ = startMs;
     secondStartFrame_ = frames_;
+    workSumMs_ = 0;
   }
   if (firstEnd_.empty()) {
     const PlayerData::LevelStateEnum state = PlayerData::LevelState();
@@ -70,6 +76,7 @@ EMSCRIPTEN_KEEPALIVE const char* trickshot_probe(const char* elementsJson) {
   j["frames"] = probe->frames();
   j["firstFrameMs"] = probe->firstFrameMs();
   j["fps"] = probe->framesPerSecond();
+  j["workMs"] = probe->workMsPerFrame();
   const Vec2 screen = Device::screenSize();
   j["screen"] = {screen.x, screen.y};
   const PixelRect safe = Device::safeArea();

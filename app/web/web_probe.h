@@ -21,6 +21,8 @@ class FrameProbe {
   double firstFrameMs() const { return firstFrameMs_; }
   // Frames per second of the page clock over the last full second (0 before one has passed).
   double framesPerSecond() const { return fps_; }
+  // The game's own work per frame over that second, in milliseconds (the GPU's is not in it).
+  double workMsPerFrame() const { return workMs_; }
   // How the level first ended ("Won", "Lost" or empty) and on which frame.
   const std::string& firstEnd() const { return firstEnd_; }
   int64_t firstEndFrame() const { return firstEndFrame_; }
@@ -31,6 +33,8 @@ class FrameProbe {
   double secondStartMs_ = -1;
   int64_t secondStartFrame_ = 0;
   double fps_ = 0;
+  double workSumMs_ = 0;
+  double workMs_ = 0;
   std::string firstEnd_;
   int64_t firstEndFrame_ = 0;
 };

@@ -169,7 +169,10 @@ before(async () => {
     isMobile: true, hasTouch: true,
   });
   page = await context.newPage();
-  page.on("console", (m) => { if (m.type() === "error" || m.type() === "warning") console.log(`page: ${m.text()}`); });
+  // The game's warnings and errors (its log reaches the console), and the page's own errors.
+  page.on("console", (m) => {
+    if (m.type() === "error" || /\[(warning|error)\]/.test(m.text())) console.log(`page: ${m.text()}`);
+  });
   page.on("pageerror", (e) => console.log(`page error: ${e.message}`));
   cdp = await context.newCDPSession(page);
 });
@@ -210,7 +213,15 @@ test("a touch drag and release wins level 1 and the victory popup shows", async 
   // The frame rate while the first level plays (before the shot).
   await waitFor("a frame-rate reading", (s) => s.fps > 0);
   await new Promise((r) => setTimeout(r, 3000));
-  measured.levelOneFps = Math.round((await probe()).fps * 10) / 10;
+  const playing = await probe();
+  measured.levelOneFps = Math.round(playing.fps * 10) / 10;
+  measured.levelOneWorkMs = Math.round(playing.workMs * 100) / 100;
+
+  // The phone's back gesture (a step back in the page's history) is the game's back key: it pauses.
+  await page.evaluate(() => history.back());
+  await waitFor("the pause popup", (s) => s.screens.popup === "Pause" && !s.screens.animating);
+  await tap("Pause/Window/ResumeButton");
+  await waitFor("the level to resume", (s) => s.screens.popup === null && !s.screens.animating);
 
   const aim = await page.evaluate(() => JSON.parse(Module.ccall("trickshot_aim_points", "string", ["number", "number"], [0, 2])));
   assert.ok(aim, "the level has a player to aim");
