@@ -32,6 +32,6 @@ case "$mode" in
   build) ;;
   serve) exec python3 tools/web_serve.py --port "$port" --root build/web/site ;;
   test)
-    exec node --test --test-reporter=spec tests/web/touch_test.mjs
+    exec node --test tests/web/touch_test.mjs
     ;;
 esac

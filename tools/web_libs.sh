@@ -41,8 +41,8 @@ fetch_source() {
     say "fetching the source of $package $version" >&2
     rm -rf "$dir" "$deps/src/download-$package"
     mkdir -p "$deps/src/download-$package"
-    (cd "$deps/src/download-$package" && apt-get source -q --download-only "$package=$version" >/dev/null) ||
-      die "apt-get source $package=$version failed (does the machine have a deb-src entry? tools/setup.sh web adds one)"
+    (cd "$deps/src/download-$package" && apt-get source -q --download-only "$package=$version" >../download.log 2>&1) ||
+      die "apt-get source $package=$version failed (does the machine have a deb-src entry? tools/setup.sh web adds one): $(tail -3 "$deps/src/download.log")"
     local dsc
     dsc=$(ls "$deps/src/download-$package"/*.dsc)
     dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
