@@ -264,3 +264,33 @@ test("after a reload the game opens at level 2 with the progress and the switch 
   assert.equal(state.progress.sound, false, "the sound switch stays off");
   checkScreen(await screenshot("main-menu-level-2"), state, mainElements);
 });
+
+test("on a notched phone the menu keeps its controls inside the safe area", async () => {
+  const plain = await probe(mainElements);
+  const notched = await context.newPage();
+  const notchedCdp = await context.newCDPSession(notched);
+  // A notch and a home-indicator strip, as the browser reports them through env(safe-area-inset-*).
+  await notchedCdp.send("Emulation.setSafeAreaInsetsOverride", { insets: { top: 48, bottom: 34 } });
+  const [previous, previousCdp] = [page, cdp];
+  page = notched;
+  cdp = notchedCdp;
+  try {
+    await page.goto(address);
+    const state = await waitFor("the main menu", (s) => s.screens?.panel === "Main" && !s.screens.animating, 30, mainElements);
+    const [w, h] = state.screen;
+    assert.deepEqual(state.safeArea, [0, 34 * phone.ratio, w, h - (48 + 34) * phone.ratio]);
+    const [sx, sy, sw, sh] = state.safeArea;
+    for (const p of ["Main/StartButton", "Main/SettingsButton", "Main/LevelPill"]) {
+      const [x, y, ew, eh] = state.elements[p].rect;
+      assert.ok(x >= sx - 0.5 && y >= sy - 0.5 && x + ew <= sx + sw + 0.5 && y + eh <= sy + sh + 0.5,
+                `${p} ${JSON.stringify(state.elements[p].rect)} is inside the safe area ${JSON.stringify(state.safeArea)}`);
+    }
+    assert.ok(state.elements["Main/LevelPill"].rect[1] < plain.elements["Main/LevelPill"].rect[1] - 40,
+              "the level pill moved down, clear of the notch");
+    checkScreen(await screenshot("main-menu-notched"), state, mainElements);
+  } finally {
+    page = previous;
+    cdp = previousCdp;
+    await notched.close();
+  }
+});
