@@ -71,86 +71,86 @@ cmake_lib() {  # cmake_lib NAME SOURCE_DIR CMAKE_ARGS...
     die "configuring $name failed; see $deps/work/$name.configure.log"
 }
 
+cmake_build() {  # cmake_build NAME [TARGETS...]
+  local name=$1 targets=()
+  shift
+  for t in "$@"; do targets+=(--target "$t"); done
+  cmake --build "$deps/work/$name" -j "$jobs" "${targets[@]}" >"$deps/work/$name.build.log" 2>&1 ||
+    die "building $name failed; see $deps/work/$name.build.log"
+}
+
 mkdir -p "$prefix/include" "$prefix/lib" "$deps/work"
 started=$SECONDS
 built=0
 
+# library NAME DEV_PACKAGE BUILD_FUNCTION: builds NAME from the source of the Debian -dev package
+# unless its stamp says it is built; BUILD_FUNCTION gets the unpacked source folder.
+library() {
+  local name=$1 info package version stamp dir
+  info=$(source_of "$2")
+  read -r package version <<<"$info"
+  stamp="$package $version recipe $recipe"
+  if is_built "$name" "$stamp"; then return 0; fi
+  dir=$(fetch_source "$package" "$version")
+  say "building $name $version"
+  "$3" "$dir"
+  mark_built "$name" "$stamp"
+  built=$((built + 1))
+}
+
 # SDL2: video (the canvas, WebGL through EGL), events (mouse, touch, keys), timers. Sound goes
 # through OpenAL and there are no joysticks, so those subsystems stay out.
-info=$(source_of libsdl2-dev)
-read -r package version <<<"$info"
-stamp="$package $version recipe $recipe"
-if ! is_built sdl2 "$stamp"; then
-  dir=$(fetch_source "$package" "$version")
-  say "building SDL2 $version"
-  cmake_lib sdl2 "$dir" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+build_sdl2() {
+  cmake_lib sdl2 "$1" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
     -DSDL_PTHREADS=OFF -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF \
     -DSDL_SENSOR=OFF -DSDL_POWER=OFF
-  cmake --build "$deps/work/sdl2" -j "$jobs" >"$deps/work/sdl2.build.log" 2>&1 || die "building SDL2 failed; see $deps/work/sdl2.build.log"
+  cmake_build sdl2
   cmake --install "$deps/work/sdl2" >/dev/null
-  mark_built sdl2 "$stamp"
-  built=$((built + 1))
-fi
+}
 
 # Bullet: single precision like Debian's desktop build, and only the three libraries the engine
 # links (no demos, extras, Bullet 3 or soft bodies).
-info=$(source_of libbullet-dev)
-read -r package version <<<"$info"
-stamp="$package $version recipe $recipe"
-if ! is_built bullet "$stamp"; then
-  dir=$(fetch_source "$package" "$version")
-  say "building Bullet $version"
-  cmake_lib bullet "$dir" -DUSE_DOUBLE_PRECISION=OFF -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET3=OFF -DBUILD_EXTRAS=OFF \
+build_bullet() {
+  cmake_lib bullet "$1" -DUSE_DOUBLE_PRECISION=OFF -DBUILD_SHARED_LIBS=OFF -DBUILD_BULLET3=OFF -DBUILD_EXTRAS=OFF \
     -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF \
     -DBUILD_PYBULLET=OFF -DUSE_GRAPHICAL_BENCHMARK=OFF -DBUILD_ENET=OFF -DBUILD_CLSOCKET=OFF
-  cmake --build "$deps/work/bullet" -j "$jobs" --target BulletDynamics BulletCollision LinearMath \
-    >"$deps/work/bullet.build.log" 2>&1 || die "building Bullet failed; see $deps/work/bullet.build.log"
+  cmake_build bullet BulletDynamics BulletCollision LinearMath
   for lib in BulletDynamics BulletCollision LinearMath; do
     cp "$deps/work/bullet/src/$lib/lib$lib.a" "$prefix/lib/"
   done
   # The headers as Debian installs them: the source tree's headers under include/bullet.
   rm -rf "$prefix/include/bullet"
-  (cd "$dir/src" && find . -name '*.h' -exec install -D -m 644 {} "$prefix/include/bullet/{}" \;)
-  mark_built bullet "$stamp"
-  built=$((built + 1))
-fi
+  (cd "$1/src" && find . -name '*.h' -exec install -D -m 644 {} "$prefix/include/bullet/{}" \;)
+}
 
 # Box2D 2.4: the library alone.
-info=$(source_of libbox2d-dev)
-read -r package version <<<"$info"
-stamp="$package $version recipe $recipe"
-if ! is_built box2d "$stamp"; then
-  dir=$(fetch_source "$package" "$version")
-  say "building Box2D $version"
-  cmake_lib box2d "$dir" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
-  cmake --build "$deps/work/box2d" -j "$jobs" >"$deps/work/box2d.build.log" 2>&1 || die "building Box2D failed; see $deps/work/box2d.build.log"
+build_box2d() {
+  cmake_lib box2d "$1" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+  cmake_build box2d
   cmake --install "$deps/work/box2d" >/dev/null
-  mark_built box2d "$stamp"
-  built=$((built + 1))
-fi
+}
 
 # SQLite: the source package holds the source tree; its own build (a host tool and tclsh) makes
 # the single-file amalgamation, which Emscripten then compiles. Single-threaded, and without the
 # write-ahead log, whose shared-memory index the browser's file system cannot hold: the store
 # then uses the rollback journal, as it does on any file system without shared memory.
-info=$(source_of libsqlite3-dev)
-read -r package version <<<"$info"
-stamp="$package $version recipe $recipe"
-if ! is_built sqlite "$stamp"; then
-  dir=$(fetch_source "$package" "$version")
-  say "building SQLite $version"
-  rm -rf "$deps/work/sqlite"
-  mkdir -p "$deps/work/sqlite"
-  (cd "$deps/work/sqlite" && "$dir/configure" --disable-tcl >configure.log 2>&1 && make -j "$jobs" sqlite3.c sqlite3.h >make.log 2>&1) ||
-    die "making the SQLite amalgamation failed; see $deps/work/sqlite/"
+build_sqlite() {
+  local work=$deps/work/sqlite
+  rm -rf "$work"
+  mkdir -p "$work"
+  (cd "$work" && "$1/configure" --disable-tcl >configure.log 2>&1 && make -j "$jobs" sqlite3.c sqlite3.h >make.log 2>&1) ||
+    die "making the SQLite amalgamation failed; see $work/"
   emcc -O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DQS=0 \
-    -DSQLITE_DEFAULT_MEMSTATUS=0 -c "$deps/work/sqlite/sqlite3.c" -o "$deps/work/sqlite/sqlite3.o"
+    -DSQLITE_DEFAULT_MEMSTATUS=0 -c "$work/sqlite3.c" -o "$work/sqlite3.o"
   rm -f "$prefix/lib/libsqlite3.a"
-  emar rcs "$prefix/lib/libsqlite3.a" "$deps/work/sqlite/sqlite3.o"
-  cp "$deps/work/sqlite/sqlite3.h" "$prefix/include/"
-  mark_built sqlite "$stamp"
-  built=$((built + 1))
-fi
+  emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
+  cp "$work/sqlite3.h" "$prefix/include/"
+}
+
+library sdl2 libsdl2-dev build_sdl2
+library bullet libbullet-dev build_bullet
+library box2d libbox2d-dev build_box2d
+library sqlite libsqlite3-dev build_sqlite
 
 # Header-only libraries: every header the Debian package installs under /usr/include.
 headers=""

@@ -96,7 +96,7 @@ bool Start(int argc, char** argv) {
   auto g = std::make_unique<WebGame>();
   WindowOptions wo;
   wo.gles = true;  // WebGL 2
-  wo.vsync = true;
+  wo.vsync = false;  // the browser's frame callback paces the frames; there is no swap interval
   // The page sizes the canvas; SDL follows it (a resizable window fills its canvas).
   const double cssWidth = EM_ASM_DOUBLE({ return window.innerWidth; });
   const double cssHeight = EM_ASM_DOUBLE({ return window.innerHeight; });
