@@ -192,6 +192,11 @@ test("the page loads and shows the main menu over level 1", async () => {
   measured.menuReadyMs = Math.round(await page.evaluate(() => performance.now()));
   measured.loadTimes = await page.evaluate(() => Module.loadTimes);
   assert.equal(state.progress.selectedLevelIdx, 0, "a new player starts at level 1");
+  const loading = await page.evaluate(() => {
+    const bar = document.getElementById("loading");
+    return { shown: getComputedStyle(bar).display !== "none", percent: bar.getAttribute("aria-valuenow") };
+  });
+  assert.deepEqual(loading, { shown: false, percent: "100" }, "the loading bar filled, then gave way to the game");
   assert.deepEqual(state.screen, [phone.width * phone.ratio, phone.height * phone.ratio], "the canvas fills the phone");
   checkScreen(await screenshot("main-menu"), state, mainElements);
 });
@@ -201,6 +206,8 @@ test("a touch in the settings turns the sound switch off", async () => {
   await tap("Main/SettingsButton");
   await waitFor("the settings popup", (s) => s.screens.popup === "Settings" && !s.screens.animating);
   assert.equal(await page.evaluate(() => Boolean(Module.fullscreenRequested)), true, "the first tap asks for full screen");
+  // Sound plays through OpenAL's Web Audio context, which runs from the first touch on.
+  assert.equal(await page.evaluate(() => window.AL && AL.currentCtx && AL.currentCtx.audioCtx.state), "running");
   await tap("Settings/Window/SoundToggle/Switch");
   await waitFor("the sound to go off", (s) => s.progress.sound === false);
   await tap("Settings/Window/CloseButton");
