@@ -273,7 +273,9 @@ test("after a reload the game opens at level 2 with the progress and the switch 
 });
 
 test("on a notched phone the menu keeps its controls inside the safe area", async () => {
-  const plain = await probe(mainElements);
+  // The same menu without insets, to compare with.
+  await page.goto(address);
+  const plain = await waitFor("the main menu", (s) => s.screens?.panel === "Main" && !s.screens.animating, 30, mainElements);
   const notched = await context.newPage();
   const notchedCdp = await context.newCDPSession(notched);
   // A notch and a home-indicator strip, as the browser reports them through env(safe-area-inset-*).
