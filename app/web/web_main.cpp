@@ -40,7 +40,8 @@ using namespace engine;
 
 namespace {
 
-// Where pre.js packs the assets: the authored ones and those the desktop build generated.
+// Where the data file puts the assets (app/web/CMakeLists.txt): the authored ones and those the
+// desktop build generated.
 constexpr const char* kSourceAssets = "/assets/source";
 constexpr const char* kGeneratedAssets = "/assets/generated";
 
