@@ -24,6 +24,9 @@ std::string Usage() {
          "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
          "                 [--adverts] [--ab-group Control|A|B|C|D|All] [--offline FROM[-UNTIL]] [--verbose]\n"
          "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n"
+#if defined(TRICKSHOT_DEVELOPMENT)
+         "       trickshot --edit [--level N] [--funnel NAME]   the level editor (docs/editor.md)\n"
+#endif
          "\n"
          "  --level N     play level N of the funnel straight away; N counts from 0, so --level 0 is\n"
          "                the level the game shows as 关卡1\n"
@@ -32,11 +35,14 @@ std::string Usage() {
          "  --adverts     the simulated publisher services show their placeholder adverts\n"
          "  --ab-group    play this A/B group (B is the boss funnel)\n"
          "  --offline     the connection drops at FROM seconds (and returns at UNTIL)\n"
-         "  --verbose     print the log's detail lines too (loads, service calls)\n";
+         "  --verbose     print the log's detail lines too (loads, service calls)\n"
+         "  --asset-root  read assets from DIR before the shipped ones (a level of the same name\n"
+         "                replaces the shipped one); may be given more than once\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
   o = {};
+  bool sizeGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -83,6 +89,18 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       }
       o.offlineFrom = from;
       if (dash != std::string::npos) o.offlineUntil = until;
+#if defined(TRICKSHOT_DEVELOPMENT)
+    } else if (a == "--edit") {
+      o.edit = true;
+#endif
+    } else if (a == "--asset-root") {
+      std::string root;
+      if (!value(root)) return false;
+      if (root.empty()) {
+        error = "--asset-root needs a folder";
+        return false;
+      }
+      o.assetRoots.push_back(root);
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {
@@ -106,6 +124,7 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
     } else if (a == "--report") {
       if (!value(o.report)) return false;
     } else if (a == "--size") {
+      sizeGiven = true;
       std::string v;
       if (!value(v)) return false;
       const size_t x = v.find('x');
@@ -150,6 +169,15 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
   if (o.testScene && o.level) {
     error = "--test-scene shows the renderer's test scene and cannot be combined with --level";
     return false;
+  }
+  if (o.edit && (o.testScene || o.validate)) {
+    error = "--edit opens the level editor and cannot be combined with --test-scene or --validate";
+    return false;
+  }
+  // The editor's panels want a wide window.
+  if (o.edit && !sizeGiven) {
+    o.width = 1400;
+    o.height = 940;
   }
   if (!o.screenshot.empty() && !o.frames) o.frames = 30;
   return true;

@@ -27,6 +27,8 @@ struct AppOptions {
   bool adverts = false;           // --adverts: the simulated publisher SDK offers its adverts
   std::string abGroup;            // --ab-group NAME: play this A/B group (Control, A, B, C, D, All)
   std::optional<float> offlineFrom, offlineUntil;  // --offline FROM[-UNTIL]: the connection drops (seconds)
+  bool edit = false;               // --edit: the level editor on --level N of --funnel (development builds)
+  std::vector<std::string> assetRoots;  // --asset-root DIR (repeatable): assets read before the shipped ones
   bool help = false;
 };
 

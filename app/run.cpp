@@ -33,6 +33,9 @@
 #include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
+#if defined(TRICKSHOT_DEVELOPMENT)
+#include "app/editor/edit_mode.h"
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -108,6 +111,9 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
+#if defined(TRICKSHOT_DEVELOPMENT)
+  if (o.edit) r["editor"] = editor::EditModeReport();
+#endif
   // The mission events the publisher SDK received (each went to both of its analytics back ends)
   // and the A/B group played.
   if (!o.testScene) {
@@ -138,6 +144,7 @@ int RunValidate(const AppOptions& o) {
   if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
   Engine engine;
   AssetStore assets;
+  for (const std::string& root : o.assetRoots) assets.AddRoot(root);
   assets.AddDefaultRoots();
   RegisterGameTypes();
   engine.AddSystem<PhysicsSystem>(engine);
@@ -222,6 +229,7 @@ int Run(const AppOptions& o) {
   std::unique_ptr<AssetStore> assets;
   if (!o.testScene) {
     assets = std::make_unique<AssetStore>();
+    for (const std::string& root : o.assetRoots) assets->AddRoot(root);
     assets->AddDefaultRoots();
     RegisterGameTypes();
     engine.AddSystem<PhysicsSystem>(engine);
@@ -235,7 +243,7 @@ int Run(const AppOptions& o) {
       LevelAssets::selectedFunnelName = [funnel] { return funnel; };
     }
     if (o.level) PlayerData::SetSelectedLevelIdx(*o.level);
-    const bool straightIn = bool(o.level);
+    const bool straightIn = bool(o.level) && !o.edit;
     engine.RegisterScene("MainScene", [straightIn](Scene&) {
       GameManager* manager = GameManager::Instance();
       if (manager && straightIn) manager->StartLevelMenu();
@@ -253,6 +261,15 @@ int Run(const AppOptions& o) {
       Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());
       return 1;
     }
+#if defined(TRICKSHOT_DEVELOPMENT)
+    if (o.edit) {
+      std::string editError;
+      if (!editor::StartEditMode(engine, o, editError)) {
+        Log::Error("The level editor cannot open the level: {}", editError);
+        return 1;
+      }
+    }
+#endif
     // "aim" and "fire" in a script go through the same pointer path as a finger.
     if (ScriptedInputPlayer* s = platform.script()) s->SetAimMapper(MakeScriptedAimMapper());
   } else {

@@ -99,6 +99,16 @@ SceneObject* EditorScene::PreviewObject(const ObjectPath& path) const {
   return it == previewObjects_.end() ? nullptr : it->second.get();
 }
 
+engine::Component* EditorScene::TemplateComponent(const ObjectPath& path, const std::string& type, size_t nth) {
+  SceneObject* object = TemplateObject(path);
+  if (!object) return nullptr;
+  size_t seen = 0;
+  for (const auto& c : object->components())
+    if (!c->IsDestroyed() && type == c->TypeName())
+      if (seen++ == nth) return c.get();
+  return seen == nth ? object->AddComponentByName(type) : nullptr;
+}
+
 std::optional<ObjectPath> EditorScene::PathOf(const SceneObject* object) const {
   for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
     const SceneObject* o = &t->sceneObject();

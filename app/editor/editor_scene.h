@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/editor/level_document.h"
+#include "engine/core/component.h"
 #include "engine/core/scene.h"
 #include "engine/data/data_report.h"
 #include "engine/render/mesh.h"
@@ -54,6 +55,10 @@ class EditorScene {
   // The document object an object of the template or the preview belongs to (itself or the
   // nearest mapped parent), or nothing.
   std::optional<ObjectPath> PathOf(const engine::SceneObject* object) const;
+
+  // The `nth` component of `type` on the template object, added there when the object has none
+  // (a kind's behaviour that the file leaves to its defaults), so the inspector can show its fields.
+  engine::Component* TemplateComponent(const ObjectPath& path, const std::string& type, size_t nth);
 
   // --- the preview in space ---
   // The world box of what the object and its children draw; nothing when it draws nothing.

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -291,20 +292,46 @@ void LevelDocument::MoveBy(const ObjectPath& path, const Vec3& delta) {
 
 // --- references ---
 
+namespace {
+std::string FreeId(const Json& objects, const std::string& base) {
+  std::set<std::string> ids;
+  for (const Json& top : objects) CollectIds(top, ids);
+  std::string id = base.empty() ? "object" : base;
+  for (int n = 2; ids.count(id); ++n) id = fmt::format("{}-{}", base, n);
+  return id;
+}
+// `entry` with `id` set just after the key `after` (or first).
+Json WithId(const Json& entry, const std::string& id, std::string_view after) {
+  Json keyed = Json::object();
+  if (after.empty()) keyed["id"] = id;
+  for (auto& [key, value] : entry.items()) {
+    if (key == "id") continue;
+    keyed[key] = value;
+    if (!after.empty() && key == after) keyed["id"] = id;
+  }
+  if (!keyed.contains("id")) keyed["id"] = id;
+  return keyed;
+}
+}  // namespace
+
 Json LevelDocument::EnsureId(const ObjectPath& path) {
   Json* entry = Find(path);
   if (!entry) return nullptr;
   if (entry->contains("id") && engine::JsonIdKey((*entry)["id"])) return (*entry)["id"];
-  std::set<std::string> ids;
-  if (json_.contains("objects"))
-    for (const Json& top : json_["objects"]) CollectIds(top, ids);
-  std::string id = NameOf(path);
-  for (int n = 2; id.empty() || ids.count(id); ++n) id = fmt::format("{}-{}", NameOf(path), n);
+  const std::string id = FreeId(json_["objects"], NameOf(path));
   // The id goes first, where the loader's own files keep it.
-  Json keyed = Json::object();
-  keyed["id"] = id;
-  for (auto& [key, value] : entry->items()) keyed[key] = value;
-  *entry = std::move(keyed);
+  *entry = WithId(*entry, id, {});
+  return id;
+}
+
+Json LevelDocument::EnsureComponentId(const ObjectPath& path, std::string_view type, size_t nth) {
+  Json* component = FindComponent(path, type, nth);
+  if (!component) return nullptr;
+  if (component->contains("id") && engine::JsonIdKey((*component)["id"])) return (*component)["id"];
+  std::string base = NameOf(path);
+  for (char& c : base) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string id = FreeId(json_["objects"], base);
+  *component = WithId(*component, id, "type");
   return id;
 }
 

@@ -81,6 +81,8 @@ class LevelDocument {
   // --- references ---
   // The object's id, given one when it has none (its name when no other id uses it).
   Json EnsureId(const ObjectPath& path);
+  // The id of the `nth` component of `type` on the object, given one when it has none.
+  Json EnsureComponentId(const ObjectPath& path, std::string_view type, size_t nth = 0);
   // The object (or the object of the component) whose id is `id`.
   std::optional<ObjectPath> FindById(const Json& id) const;
 
@@ -91,6 +93,17 @@ class LevelDocument {
 };
 
 // --- files ---
+
+// Where a level file sits in the catalogue: its resource path, its file, its place in a funnel.
+struct LevelPlace {
+  std::string resource;          // "Levels/L02"
+  std::filesystem::path file;    // the file on disk
+  std::string funnel;            // "C"
+  int index = 0;                 // in the funnel
+  bool bossFunnel = false;
+  // The file's name without folder and extension ("L02"): what a save writes.
+  std::string name() const { return file.stem().string(); }
+};
 
 // Whether `name` can be a level's file name: 1 to 64 letters, digits, '_' or '-' (no folders,
 // no dots), so a save never leaves the levels folder.

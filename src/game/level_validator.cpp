@@ -131,13 +131,25 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
     check.problems.push_back("no level file of this name");
     return check;
   }
+  engine::DataReport report;
+  std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report);
+  if (!json) {
+    for (const engine::DataIssue& issue : report.issues()) check.problems.push_back("data: " + issue.reason);
+    if (check.problems.empty()) check.problems.push_back("the file builds no level");
+    return check;
+  }
+  return ValidateDocument(*json, file, funnel, index, bossFunnel);
+}
+
+LevelCheck LevelValidator::ValidateDocument(const engine::Json& document, const std::string& file,
+                                            const std::string& funnel, int index, bool bossFunnel) {
+  LevelCheck check{.file = file, .funnel = funnel, .index = index};
   // A fresh read into a scene of our own: the loader's complaints are this level's data problems.
   engine::DataReport report;
   engine::Scene templates;
   templates.SetDormant(true);
-  std::shared_ptr<engine::Prefab> prefab;
-  std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report);
-  if (json) prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
+  const std::optional<engine::Json> json = document;
+  std::shared_ptr<engine::Prefab> prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
   for (const engine::DataIssue& issue : report.issues()) {
     const std::string owner = json && !issue.path.empty() ? ObjectNamesOf(*json, issue.path) : std::string();
     check.problems.push_back("data: " + (owner.empty() ? std::string() : "in " + owner + ": ") +

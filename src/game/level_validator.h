@@ -10,6 +10,8 @@
 // lines.
 #pragma once
 
+#include "engine/data/json_io.h"
+
 #include <string>
 #include <vector>
 
@@ -44,6 +46,9 @@ class LevelValidator {
   std::vector<LevelCheck> ValidateAll();
   // One level file as entry `index` of a funnel (`bossFunnel`: its fifth levels are bosses).
   LevelCheck ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel);
+  // The same for a level document held in memory (an edited level), named `file` in the verdict.
+  LevelCheck ValidateDocument(const engine::Json& document, const std::string& file, const std::string& funnel,
+                              int index, bool bossFunnel);
 
   // One line per level ("Levels/L03: ok: ...") and one per problem ("Levels/L03: ..."), each
   // starting with the level's file.

@@ -1,0 +1,416 @@
+#include "app/editor/level_editor.h"
+
+#include "app/editor/imgui_layer.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_object.h"
+#include "engine/core/time.h"
+#include "engine/data/asset_store.h"
+#include "engine/data/prefab.h"
+#include "engine/platform/input.h"
+#include "src/game/game_manager.h"
+#include "src/game/game_settings.h"
+#include "src/game/level.h"
+#include "src/game/level_assets.h"
+#include "src/game/level_validator.h"
+#include "src/game/player_data.h"
+#include "src/replay/replay_manager.h"
+#include "src/ui/canvas_controller.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+namespace trickshot::editor {
+
+using engine::Vec3;
+
+std::optional<LevelPlace> FindLevelPlace(const std::string& funnel, int index, std::string& error) {
+  LevelAssets* assets = LevelAssets::Instance();
+  if (!assets) {
+    error = "the level catalogue cannot be loaded";
+    return std::nullopt;
+  }
+  const std::string name = funnel.empty() ? LevelAssets::FunnelToUse() : funnel;
+  const LevelFunnelDataAsset* data = nullptr;
+  for (const LevelAssets::FunnelData& f : assets->funnelData)
+    if (f.funnelName == name) data = f.funnel.get();
+  if (!data) {
+    error = fmt::format("the catalogue has no funnel \"{}\"", name);
+    return std::nullopt;
+  }
+  if (index < 0 || index >= int(data->levels.size()) || !data->levels[size_t(index)]) {
+    error = fmt::format("funnel {} has no level {} (it has {})", name, index, data->levels.size());
+    return std::nullopt;
+  }
+  LevelPlace place;
+  place.resource = data->levels[size_t(index)]->path();
+  place.funnel = name;
+  place.index = index;
+  place.bossFunnel = data->isBossLevels;
+  engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
+  const std::optional<std::filesystem::path> file = store ? store->FindFile(place.resource, {"json"}) : std::nullopt;
+  if (!file) {
+    error = fmt::format("no file holds level {}", place.resource);
+    return std::nullopt;
+  }
+  place.file = *file;
+  return place;
+}
+
+void LevelEditor::Awake() { palette_ = BuildPalette(); }
+
+void LevelEditor::OnDestroy() {
+  if (playTesting_) StopPlayTest();
+}
+
+engine::Camera* LevelEditor::camera() const {
+  GameManager* manager = GameManager::Existing();
+  return manager && manager->mainCamera ? manager->mainCamera.get() : engine::Camera::main();
+}
+
+void LevelEditor::SetStatus(std::string text) {
+  engine::Log::Info("Editor: {}", text);
+  status_ = std::move(text);
+}
+
+// --- opening and saving ---
+
+bool LevelEditor::Open(const LevelPlace& place, std::string& error) {
+  std::string text;
+  if (!ReadTextFile(place.file, text, error)) return false;
+  LevelDocument document;
+  if (!document.Parse(text, error)) {
+    error = fmt::format("{}: {}", place.resource, error);
+    return false;
+  }
+  place_ = place;
+  document_ = std::move(document);
+  savedText_ = text;
+  history_.Clear();
+  selection_.clear();
+  if (imgui_ == nullptr)
+    if (engine::Engine* e = engine::Engine::CurrentOrNull()) imgui_ = e->GetSystem<ImGuiLayer>();
+  // The view the player gets: the level's camera distance from the settings' focus point.
+  focus_ = GameSettings::CameraFocus().cameraPosition;
+  Rebuild();
+  if (Level* level = scene_.previewLevel()) distance_ = level->CameraDistance();
+  if (document_.Text() != text)
+    SetStatus(fmt::format("Opened {} (its file is not in the canonical layout; a save rewrites the layout)", place.resource));
+  else
+    SetStatus(fmt::format("Opened {}", place.resource));
+  return true;
+}
+
+std::vector<std::string> LevelEditor::Validate() {
+  engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
+  if (!store) return {"no asset store to validate against"};
+  LevelValidator validator(*store);
+  const LevelCheck check =
+      validator.ValidateDocument(document_.json(), place_.resource, place_.funnel, place_.index, place_.bossFunnel);
+  std::vector<std::string> lines;
+  for (const std::string& p : check.problems) lines.push_back(p);
+  return lines;
+}
+
+bool LevelEditor::Save(std::vector<std::string>& problems, const std::string& name) {
+  problems = Validate();
+  problems_ = problems;
+  if (!problems.empty()) {
+    SetStatus(fmt::format("Not saved: the validator finds {} problem{} in the level", problems.size(),
+                          problems.size() == 1 ? "" : "s"));
+    return false;
+  }
+  const std::string target = name.empty() ? place_.name() : name;
+  std::string error;
+  const std::string text = document_.Text();
+  if (!WriteLevelFile(place_.file.parent_path(), target, text, error)) {
+    problems = problems_ = {error};
+    SetStatus("Not saved: " + error);
+    return false;
+  }
+  if (target == place_.name()) savedText_ = text;
+  SetStatus(fmt::format("Saved {}", (place_.file.parent_path() / (target + ".json")).string()));
+  return true;
+}
+
+// --- selection ---
+
+void LevelEditor::Select(const ObjectPath& path, bool add) {
+  if (!document_.Find(path)) return;
+  if (!add) selection_.clear();
+  auto it = std::find(selection_.begin(), selection_.end(), path);
+  if (it != selection_.end()) {
+    if (add) selection_.erase(it);
+    return;
+  }
+  selection_.push_back(path);
+}
+
+std::optional<ObjectPath> LevelEditor::FindByName(const std::string& name) const {
+  for (const ObjectPath& p : document_.Walk())
+    if (document_.NameOf(p) == name) return p;
+  return std::nullopt;
+}
+
+void LevelEditor::SortSelection() {
+  std::sort(selection_.begin(), selection_.end());
+  selection_.erase(std::unique(selection_.begin(), selection_.end()), selection_.end());
+  // An object inside another selected one moves with it already.
+  std::erase_if(selection_, [&](const ObjectPath& p) {
+    return std::any_of(selection_.begin(), selection_.end(), [&](const ObjectPath& q) {
+      return q.size() < p.size() && std::equal(q.begin(), q.end(), p.begin());
+    });
+  });
+}
+
+// --- edits ---
+
+void LevelEditor::Rebuild() {
+  engine::AssetStore* store = engine::AssetStore::CurrentOrNull();
+  scene_.Rebuild(document_, place_.resource, store, !playTesting_);
+  std::erase_if(selection_, [&](const ObjectPath& p) { return !document_.Find(p); });
+}
+
+void LevelEditor::Edit(const std::string& label, const std::function<void(LevelDocument&)>& edit,
+                       const std::string& mergeKey) {
+  const Json before = document_.json();
+  edit(document_);
+  if (document_.json() == before) return;
+  history_.Record(label, before, document_.json(), mergeKey);
+  Rebuild();
+}
+
+bool LevelEditor::Undo() {
+  const std::string label = history_.UndoLabel();
+  const Json* state = history_.Undo();
+  if (!state) {
+    SetStatus("Nothing to undo");
+    return false;
+  }
+  document_.Replace(*state);
+  Rebuild();
+  SetStatus("Undid " + label);
+  return true;
+}
+
+bool LevelEditor::Redo() {
+  const std::string label = history_.RedoLabel();
+  const Json* state = history_.Redo();
+  if (!state) {
+    SetStatus("Nothing to redo");
+    return false;
+  }
+  document_.Replace(*state);
+  Rebuild();
+  SetStatus("Redid " + label);
+  return true;
+}
+
+ObjectPath LevelEditor::Place(const PaletteEntry& entry, const Vec3& worldPoint) {
+  const ObjectPath parent = ParentForNewObject(document_, entry);
+  const std::string name = document_.UniqueChildName(parent, entry.flat() ? entry.label : entry.label);
+  // Parents in level files stand at the origin unturned, so the world point is the local one.
+  const Vec3 local = SnapPoint(worldPoint) - scene_.WorldPosition(parent, document_);
+  ObjectPath placed;
+  Edit("Place " + name, [&](LevelDocument& d) {
+    placed = d.Insert(parent, d.ChildCount(parent), NewObjectEntry(entry, name, local));
+  });
+  if (!placed.empty()) selection_ = {placed};
+  return placed;
+}
+
+void LevelEditor::MoveSelection(const Vec3& delta) {
+  SortSelection();
+  if (selection_.empty() || delta == Vec3(0)) return;
+  const std::string label = selection_.size() == 1 ? "Move " + document_.NameOf(selection_[0]) : "Move selection";
+  Edit(label, [&](LevelDocument& d) {
+    for (const ObjectPath& p : selection_) d.MoveBy(p, delta);
+  });
+}
+
+void LevelEditor::RotateSelection(float degrees) {
+  SortSelection();
+  if (selection_.empty() || degrees == 0) return;
+  Edit(selection_.size() == 1 ? "Turn " + document_.NameOf(selection_[0]) : "Turn selection", [&](LevelDocument& d) {
+    for (const ObjectPath& p : selection_) d.RotateAboutVertical(p, degrees);
+  });
+}
+
+void LevelEditor::ScaleSelection(float factor) {
+  SortSelection();
+  if (selection_.empty() || factor <= 0 || factor == 1) return;
+  Edit(selection_.size() == 1 ? "Scale " + document_.NameOf(selection_[0]) : "Scale selection", [&](LevelDocument& d) {
+    for (const ObjectPath& p : selection_) {
+      Vec3 s = d.LocalScale(p) * factor;
+      if (snap.on && snap.scale > 0) s = glm::max(glm::round(s / snap.scale) * snap.scale, Vec3(snap.scale));
+      d.SetLocalScale(p, s);
+    }
+  });
+}
+
+void LevelEditor::DuplicateSelection() {
+  SortSelection();
+  if (selection_.empty()) return;
+  std::vector<ObjectPath> copies;
+  Edit(selection_.size() == 1 ? "Duplicate " + document_.NameOf(selection_[0]) : "Duplicate selection",
+       [&](LevelDocument& d) {
+         // From the last so the paths of the earlier ones stay good; each copy right after its
+         // original, a grid step aside.
+         for (auto it = selection_.rbegin(); it != selection_.rend(); ++it) {
+           const ObjectPath& p = *it;
+           const ObjectPath parent(p.begin(), p.end() - 1);
+           Json copy = LevelDocument::Duplicate(*d.Find(p));
+           copy["name"] = d.UniqueChildName(parent, d.NameOf(p));
+           const ObjectPath at = d.Insert(parent, p.back() + 1, std::move(copy));
+           d.MoveBy(at, Vec3(snap.grid > 0 ? snap.grid : 0.5f, 0, 0));
+           for (ObjectPath& c : copies)  // copies made so far sit after this one
+             if (c.size() >= at.size() && std::equal(parent.begin(), parent.end(), c.begin()) && c[at.size() - 1] >= at.back())
+               ++c[at.size() - 1];
+           copies.push_back(at);
+         }
+       });
+  selection_ = copies;
+}
+
+void LevelEditor::DeleteSelection() {
+  SortSelection();
+  // The level root stays: a level file holds one.
+  std::erase_if(selection_, [](const ObjectPath& p) { return p.size() < 2; });
+  if (selection_.empty()) return;
+  Edit(selection_.size() == 1 ? "Delete " + document_.NameOf(selection_[0]) : "Delete selection", [&](LevelDocument& d) {
+    for (auto it = selection_.rbegin(); it != selection_.rend(); ++it) d.Remove(*it);
+  });
+  selection_.clear();
+}
+
+void LevelEditor::SetPosition(const ObjectPath& path, const Vec3& position) {
+  if (!document_.Find(path)) return;
+  const Vec3 delta = position - document_.LocalPosition(path);
+  Edit("Move " + document_.NameOf(path), [&](LevelDocument& d) { d.MoveBy(path, delta); });
+}
+
+void LevelEditor::SetWaypoint(const ObjectPath& path, size_t waypoint, const Vec3& position) {
+  Edit(fmt::format("Move waypoint {} of {}", waypoint, document_.NameOf(path)), [&](LevelDocument& d) {
+    Json* character = d.FindComponent(path, "Character");
+    if (!character || !character->contains("waypoints") || waypoint >= (*character)["waypoints"].size()) return;
+    (*character)["waypoints"][waypoint]["position"] =
+        Json::array({engine::JsonFromFloat(position.x), engine::JsonFromFloat(position.y), engine::JsonFromFloat(position.z)});
+    // The first waypoint is where the character stands.
+    if (waypoint == 0) d.SetLocalPosition(path, position - scene_.WorldPosition(ObjectPath(path.begin(), path.end() - 1), d));
+  }, drag_.mergeKey);
+}
+
+void LevelEditor::SetMoverOffset(const ObjectPath& path, const Vec3& offset) {
+  Edit("Change the move of " + document_.NameOf(path), [&](LevelDocument& d) {
+    Json& mover = d.EnsureComponent(path, "ObjectMovementController3D");
+    mover["moveToPosition"] =
+        Json::array({engine::JsonFromFloat(offset.x), engine::JsonFromFloat(offset.y), engine::JsonFromFloat(offset.z)});
+  }, drag_.mergeKey);
+}
+
+// --- play-test ---
+
+void LevelEditor::StartPlayTest() {
+  GameManager* manager = GameManager::Existing();
+  if (playTesting_ || !manager) return;
+  playTesting_ = true;
+  playEndAt_ = -1;
+  placing_.reset();
+  drag_ = {};
+  Rebuild();  // the template from the document as it stands; no preview while the game runs
+  Level* level = scene_.templateLevel();
+  if (!level) {
+    playTesting_ = false;
+    Rebuild();
+    SetStatus("The level cannot be built, so it cannot be played");
+    return;
+  }
+  if (engine::Camera* cam = camera()) cam->rect = {0, 0, 1, 1};
+  manager->editorLevel = level;
+  manager->LoadAndStartCurrentLevelEditor();
+  SetStatus("Play-test: F5 comes back to the editor");
+}
+
+void LevelEditor::StopPlayTest(const std::string& result) {
+  if (!playTesting_) return;
+  PlayTestResult outcome{result, 0, 0};
+  GameManager* manager = GameManager::Existing();
+  if (GameController* c = manager ? manager->gameController.get() : nullptr) {
+    outcome.stars = result == "Won" ? c->GetAmountOfStars() : 0;
+    outcome.shotsFired = c->bulletMaxCount() - c->bulletCurrentCount();
+  }
+  lastPlayTest_ = outcome;
+  if (manager) {
+    manager->CleanupGameScene();
+    manager->editorLevel.Reset();
+    manager->StopConfetti();
+    if (manager->slowMotionCamera) manager->slowMotionCamera->SetEnabled(false);
+    if (manager->mainCamera) manager->mainCamera->SetEnabled(true);
+  }
+  ReplayManager::ResetReplayData();
+  CanvasController::CloseAllPopups();
+  CanvasController::CloseAllPanels();
+  if (CanvasController* canvas = CanvasController::Existing())
+    if (manager) canvas->SetCamera(manager->mainCamera.get());
+  PlayerData::SetLevelState(PlayerData::LevelStateEnum::Playing);
+  engine::Time::SetTimeScale(0);
+  playTesting_ = false;
+  Rebuild();
+  SetStatus(result == "Stopped" ? "Play-test stopped"
+                                : fmt::format("Play-test {}: {} shot{} fired{}", result == "Won" ? "won" : "lost",
+                                              outcome.shotsFired, outcome.shotsFired == 1 ? "" : "s",
+                                              result == "Won" ? fmt::format(", {} star{}", outcome.stars, outcome.stars == 1 ? "" : "s") : ""));
+}
+
+void LevelEditor::UpdatePlayTest() {
+  const bool key = engine::Input::GetKeyDown(engine::Key::F5);
+  if (key) {
+    StopPlayTest();
+    return;
+  }
+  const PlayerData::LevelStateEnum state = PlayerData::LevelState();
+  const bool ended = state == PlayerData::LevelStateEnum::Won || state == PlayerData::LevelStateEnum::Lost;
+  // The try has ended once its end screen is up; a moment later the editor comes back.
+  if (ended && playEndAt_ < 0 && CanvasController::IsActiveAnyPopup())
+    playEndAt_ = engine::Time::realtimeSinceStartup() + 1.5;
+  if (playEndAt_ >= 0 && engine::Time::realtimeSinceStartup() >= playEndAt_)
+    StopPlayTest(state == PlayerData::LevelStateEnum::Won ? "Won" : "Lost");
+}
+
+// --- solver ---
+
+void LevelEditor::StartSolve() {
+  if (!solver_) {
+    SetStatus("No solver is set up");
+    return;
+  }
+  std::string error;
+  if (!solver_->Start(document_.Text(), place_, error)) {
+    SetStatus("The solver cannot start: " + error);
+    return;
+  }
+  SetStatus("Solving...");
+}
+
+// --- the frame ---
+
+void LevelEditor::Update() {
+  if (imgui_ == nullptr)
+    if (engine::Engine* e = engine::Engine::CurrentOrNull()) imgui_ = e->GetSystem<ImGuiLayer>();
+  if (playTesting_) {
+    if (imgui_) imgui_->visible = true;
+    DrawPlayTestBar();
+    UpdatePlayTest();
+    return;
+  }
+  // Nothing in the level moves while it is edited.
+  engine::Time::SetTimeScale(0);
+  UpdateCamera();
+  DrawPanels();
+  HandleShortcuts();
+  HandleViewport();
+  DrawOverlay();
+}
+
+}  // namespace trickshot::editor
