@@ -133,6 +133,7 @@ void LevelEditor::DrawLevelPanel() {
   ImGui::SetNextWindowSize(ImVec2(panelLeft, (display.y - kStatusHeight) * 0.42f));
   ImGui::Begin("Level", nullptr, kPanelFlags);
   RememberPanel("Level");
+  ImGui::PushItemWidth(panelLeft * 0.5f);
   ImGui::TextUnformatted(fmt::format("{}  (funnel {}, level {})", place_.resource, place_.funnel, place_.index).c_str());
   if (Level* level = scene_.previewLevel())
     ImGui::TextUnformatted(fmt::format("{} shots, three stars at {}", level->totalBulletCount, level->amountOfBullets3Stars).c_str());
@@ -150,6 +151,7 @@ void LevelEditor::DrawLevelPanel() {
   }
   ImGui::Separator();
   InspectComponents(root);
+  ImGui::PopItemWidth();
   ImGui::End();
 }
 
@@ -170,10 +172,11 @@ void LevelEditor::DrawHierarchy() {
     else if (document_.FindComponent(p, "ShapeTool"))
       kind = "flat piece";
     ImGui::PushID(fmt::format("{}", fmt::join(p, ".")).c_str());
-    ImGui::Indent(float(p.size() - 2) * 12);
+    const float indent = float(p.size() - 2) * 14;
+    if (indent > 0) ImGui::Indent(indent);
     if (ImGui::Selectable(fmt::format("{}  {}", document_.NameOf(p), kind.empty() ? "" : "(" + kind + ")").c_str(), selected))
       Select(p, add);
-    ImGui::Unindent(float(p.size() - 2) * 12);
+    if (indent > 0) ImGui::Unindent(indent);
     ImGui::PopID();
   }
   ImGui::End();
@@ -187,20 +190,23 @@ void LevelEditor::DrawPalette() {
   RememberPanel("Palette");
   ImGui::TextDisabled(placing_ ? "Click the floor to place; Esc cancels" : "Pick a kind and mesh, then click the floor");
   std::string group;
-  bool open = false;
+  bool open = false, table = false;
   for (const PaletteEntry& e : palette_) {
     if (e.group != group) {
+      if (table) ImGui::EndTable();
+      table = false;
       group = e.group;
       open = ImGui::CollapsingHeader(group.c_str(), group == "StaticObject" || group == "Character" ? ImGuiTreeNodeFlags_DefaultOpen : 0);
+      if (open) table = ImGui::BeginTable(group.c_str(), 3);
     }
-    if (!open) continue;
+    if (!table) continue;
+    ImGui::TableNextColumn();
     const bool chosen = placing_ && placing_->group == e.group && placing_->label == e.label;
     ImGui::PushID((e.group + "/" + e.label).c_str());
-    if (ImGui::Selectable(e.label.c_str(), chosen, 0, ImVec2(panelRight * 0.42f, 0))) placing_ = e;
+    if (ImGui::Selectable(e.label.c_str(), chosen)) placing_ = e;
     ImGui::PopID();
-    if (ImGui::GetContentRegionAvail().x > panelRight * 0.45f) ImGui::SameLine();
   }
-  ImGui::NewLine();
+  if (table) ImGui::EndTable();
   ImGui::End();
 }
 
@@ -211,6 +217,7 @@ void LevelEditor::DrawInspector() {
   ImGui::SetNextWindowSize(ImVec2(panelRight, display.y - kStatusHeight - top));
   ImGui::Begin("Inspector", nullptr, kPanelFlags);
   RememberPanel("Inspector");
+  ImGui::PushItemWidth(panelRight * 0.52f);
   if (selection_.empty()) {
     ImGui::TextDisabled("Select an object in the scene or the object list");
   } else if (selection_.size() > 1) {
@@ -247,6 +254,7 @@ void LevelEditor::DrawInspector() {
     ImGui::Separator();
     if (!selection_.empty()) InspectComponents(path);
   }
+  ImGui::PopItemWidth();
   ImGui::End();
 }
 

@@ -270,6 +270,8 @@ void LevelEditor::DuplicateSelection() {
            copies.push_back(at);
          }
        });
+  // The copies in the order of their originals.
+  std::reverse(copies.begin(), copies.end());
   selection_ = copies;
 }
 

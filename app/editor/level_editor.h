@@ -104,7 +104,7 @@ class LevelEditor : public engine::Behaviour {
   Snap snap;
   EditTool tool = EditTool::Move;
   bool topView = false;
-  float panelLeft = 300, panelRight = 380;  // pixels the side panels take
+  float panelLeft = 330, panelRight = 400;  // pixels the side panels take
   EditorScene& scene() { return scene_; }
   engine::Camera* camera() const;
   // The rectangles of the panels drawn last frame (name, x, y from the top left, w, h in pixels).
