@@ -264,7 +264,7 @@ int Run(const AppOptions& o) {
 #if defined(TRICKSHOT_DEVELOPMENT)
     if (o.edit) {
       std::string editError;
-      if (!editor::StartEditMode(engine, o, editError)) {
+      if (!editor::StartEditMode(engine, window.get(), o, editError)) {
         Log::Error("The level editor cannot open the level: {}", editError);
         return 1;
       }

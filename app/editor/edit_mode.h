@@ -11,13 +11,14 @@
 
 namespace engine {
 class Engine;
+class Window;
 }
 
 namespace trickshot::editor {
 
 // Adds the ImGui layer and the editor to a booted game and opens the level. False with the reason
-// when the level cannot be opened.
-bool StartEditMode(engine::Engine& engine, const AppOptions& options, std::string& error);
+// when the level cannot be opened. With a window, play-tests turn it to the phone's portrait shape.
+bool StartEditMode(engine::Engine& engine, engine::Window* window, const AppOptions& options, std::string& error);
 // The editor's state for the run report: the level, the panels' rectangles, the selection, the
 // status line, the validator's problems, whether the level is edited.
 nlohmann::json EditModeReport();

@@ -5,6 +5,7 @@
 #include "app/editor/level_editor.h"
 #include "engine/core/scene_object.h"
 #include "engine/data/json_io.h"
+#include "engine/platform/input.h"
 #include "engine/render/render_system.h"
 #include "src/game/color_styles.h"
 #include "src/game/level.h"
@@ -351,7 +352,13 @@ void LevelEditor::DrawStatus() {
   ImGui::Begin("Status", nullptr, kPanelFlags | ImGuiWindowFlags_NoTitleBar);
   RememberPanel("Status");
   ImGui::TextUnformatted(status_.c_str());
-  ImGui::SameLine(std::max(ImGui::GetCursorPosX() + 20, display.x - 520));
+  ImGui::SameLine(std::max(ImGui::GetCursorPosX() + 20, display.x - 700));
+  // Where the pointer is on the floor, for placing by numbers.
+  if (const std::optional<Vec3> floor = ImGui::GetIO().WantCaptureMouse ? std::nullopt : FloorPoint(engine::Input::mousePosition(), 0))
+    ImGui::TextDisabled("floor %.2f, %.2f |", floor->x, floor->z);
+  else
+    ImGui::TextDisabled("               |");
+  ImGui::SameLine();
   ImGui::TextDisabled("%s | undo: %s | redo: %s", Dirty() ? "edited" : "saved",
                       history_.CanUndo() ? history_.UndoLabel().c_str() : "-", history_.CanRedo() ? history_.RedoLabel().c_str() : "-");
   if (!scene_.report().issues().empty())
@@ -362,7 +369,8 @@ void LevelEditor::DrawStatus() {
 }
 
 void LevelEditor::DrawPlayTestBar() {
-  ImGui::SetNextWindowPos(ImVec2(8, 8));
+  // Bottom left, clear of the game's own buttons at the top.
+  ImGui::SetNextWindowPos(ImVec2(8, ImGui::GetIO().DisplaySize.y - 8), 0, ImVec2(0, 1));
   ImGui::SetNextWindowBgAlpha(0.75f);
   ImGui::Begin("Play-test", nullptr, kPanelFlags | ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_AlwaysAutoResize);
   panelRects_.clear();

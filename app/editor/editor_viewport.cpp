@@ -113,6 +113,8 @@ void LevelEditor::UpdateCamera() {
   const float left = std::min(panelLeft, size.x * 0.4f), right = std::min(panelRight, size.x * 0.4f);
   cam->rect = {left / size.x, kStatusHeight / size.y, std::max(0.1f, (size.x - left - right) / size.x),
                std::max(0.1f, (size.y - kStatusHeight - kToolbarHeight) / size.y)};
+  // The player's view: the play field of view, the settings' angle (or straight down).
+  cam->fieldOfView = GameSettings::CameraFocus().fieldOfView;
   const Vec3 euler = topView ? Vec3(90, 0, 0) : GameSettings::CameraFocus().cameraRotation;
   cam->transform().SetEulerAngles(euler);
   cam->transform().SetPosition(focus_ - cam->transform().forward() * distance_);

@@ -178,6 +178,7 @@ void LevelEditor::Edit(const std::string& label, const std::function<void(LevelD
   edit(document_);
   if (document_.json() == before) return;
   history_.Record(label, before, document_.json(), mergeKey);
+  status_ = label;
   Rebuild();
 }
 
@@ -329,6 +330,7 @@ void LevelEditor::StartPlayTest() {
     return;
   }
   if (engine::Camera* cam = camera()) cam->rect = {0, 0, 1, 1};
+  if (onPlayTestWindow) onPlayTestWindow(true);
   manager->editorLevel = level;
   manager->LoadAndStartCurrentLevelEditor();
   SetStatus("Play-test: F5 comes back to the editor");
@@ -358,6 +360,7 @@ void LevelEditor::StopPlayTest(const std::string& result) {
   PlayerData::SetLevelState(PlayerData::LevelStateEnum::Playing);
   engine::Time::SetTimeScale(0);
   playTesting_ = false;
+  if (onPlayTestWindow) onPlayTestWindow(false);
   Rebuild();
   SetStatus(result == "Stopped" ? "Play-test stopped"
                                 : fmt::format("Play-test {}: {} shot{} fired{}", result == "Won" ? "won" : "lost",

@@ -95,6 +95,10 @@ class LevelEditor : public engine::Behaviour {
   void StopPlayTest(const std::string& result = "Stopped");
   const std::optional<PlayTestResult>& lastPlayTest() const { return lastPlayTest_; }
 
+  // Called with true when a play-test starts and false when it ends: the app turns its window to
+  // the phone's portrait shape for the game's screens, and back. Unset: the window stays as it is.
+  std::function<void(bool playing)> onPlayTestWindow;
+
   // --- solver ---
   void SetSolver(std::unique_ptr<SolverClient> solver) { solver_ = std::move(solver); }
   void StartSolve();
