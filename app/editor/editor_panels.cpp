@@ -109,6 +109,11 @@ void LevelEditor::DrawToolbar() {
   // The solver's answer under the toolbar, while there is one.
   if (solver_ && !solver_->Running())
     if (std::optional<SolveResult> r = solver_->Result()) {
+      if (solvePending_) {
+        solvePending_ = false;
+        SetStatus(r->fewestShots ? fmt::format("Solved: {} shot{} at the fewest", *r->fewestShots, *r->fewestShots == 1 ? "" : "s")
+                                 : "The solver has no answer: " + r->error);
+      }
       ImGui::SetNextWindowPos(ImVec2(panelLeft, kToolbarHeight));
       ImGui::SetNextWindowSize(ImVec2(std::max(200.0f, display.x - panelLeft - panelRight), 0));
       ImGui::Begin("Solver", nullptr, kPanelFlags | ImGuiWindowFlags_AlwaysAutoResize);
@@ -123,6 +128,9 @@ void LevelEditor::DrawToolbar() {
         }
       } else {
         ImGui::TextWrapped("No answer: %s", r->error.c_str());
+        // What the solver said about it, first line.
+        const std::string said = r->output.substr(0, r->output.find('\n'));
+        if (!said.empty()) ImGui::TextDisabled("%s", said.c_str());
       }
       ImGui::End();
     }

@@ -395,6 +395,7 @@ void LevelEditor::StartSolve() {
     SetStatus("The solver cannot start: " + error);
     return;
   }
+  solvePending_ = true;
   SetStatus("Solving...");
 }
 

@@ -186,6 +186,7 @@ class LevelEditor : public engine::Behaviour {
   double playEndAt_ = -1;  // real time at which an ended try returns to the editor
   std::optional<PlayTestResult> lastPlayTest_;
   std::unique_ptr<SolverClient> solver_;
+  bool solvePending_ = false;  // a solve was started and its answer not yet reported
   std::string status_;
   std::vector<std::string> problems_;
   std::vector<PanelRect> panelRects_;
