@@ -79,6 +79,18 @@ float LevelEditor::SnapAngle(float degrees) const {
 
 std::vector<Vec3> LevelEditor::Waypoints(const ObjectPath& path) const {
   std::vector<Vec3> out;
+  // The file's route as it stands (a drag changes it before the level is rebuilt), else the
+  // character's own default.
+  if (const Json* c = document_.FindComponent(path, "Character"); c && c->contains("waypoints") && (*c)["waypoints"].is_array()) {
+    for (const Json& w : (*c)["waypoints"]) {
+      const Json* p = w.is_object() && w.contains("position") ? &w["position"] : nullptr;
+      if (p && p->is_array() && p->size() == 3 && (*p)[0].is_number() && (*p)[1].is_number() && (*p)[2].is_number())
+        out.emplace_back((*p)[0].get<float>(), (*p)[1].get<float>(), (*p)[2].get<float>());
+      else
+        out.emplace_back(0);
+    }
+    return out;
+  }
   if (auto* so = scene_.TemplateObject(path))
     if (Character* c = so->GetComponent<Character>())
       for (const Waypoint& w : c->waypoints) out.push_back(w.position);
@@ -88,7 +100,14 @@ std::vector<Vec3> LevelEditor::Waypoints(const ObjectPath& path) const {
 std::optional<Vec3> LevelEditor::MoverOffset(const ObjectPath& path) const {
   if (auto* so = scene_.TemplateObject(path))
     if (auto* mover = so->GetComponent<ObjectMovementController3D>())
-      if (mover->useMovement) return mover->moveToPosition;
+      if (mover->useMovement) {
+        // The file's offset as it stands (a drag of the arrow's end changes it first).
+        const Json* m = document_.FindComponent(path, "ObjectMovementController3D");
+        const Json* v = m && m->contains("moveToPosition") ? &(*m)["moveToPosition"] : nullptr;
+        if (v && v->is_array() && v->size() == 3 && (*v)[0].is_number() && (*v)[1].is_number() && (*v)[2].is_number())
+          return Vec3((*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>());
+        return mover->moveToPosition;
+      }
   return std::nullopt;
 }
 
@@ -198,6 +217,10 @@ void LevelEditor::HandleViewport() {
     if (!in.pointerHeld()) {
       history_.Seal();
       drag_ = {};
+      if (rebuildAfterDrag_) {
+        rebuildAfterDrag_ = false;
+        Rebuild();
+      }
       return;
     }
     const ObjectPath target = drag_.target;

@@ -86,7 +86,8 @@ bool LevelEditor::Open(const LevelPlace& place, std::string& error) {
   }
   place_ = place;
   document_ = std::move(document);
-  savedText_ = text;
+  savedJson_ = document_.json();
+  savedCanonical_ = document_.Text() == text;
   history_.Clear();
   selection_.clear();
   if (imgui_ == nullptr)
@@ -95,7 +96,7 @@ bool LevelEditor::Open(const LevelPlace& place, std::string& error) {
   focus_ = GameSettings::CameraFocus().cameraPosition;
   Rebuild();
   if (Level* level = scene_.previewLevel()) distance_ = level->CameraDistance();
-  if (document_.Text() != text)
+  if (!savedCanonical_)
     SetStatus(fmt::format("Opened {} (its file is not in the canonical layout; a save rewrites the layout)", place.resource));
   else
     SetStatus(fmt::format("Opened {}", place.resource));
@@ -129,7 +130,10 @@ bool LevelEditor::Save(std::vector<std::string>& problems, const std::string& na
     SetStatus("Not saved: " + error);
     return false;
   }
-  if (target == place_.name()) savedText_ = text;
+  if (target == place_.name()) {
+    savedJson_ = document_.json();
+    savedCanonical_ = true;
+  }
   SetStatus(fmt::format("Saved {}", (place_.file.parent_path() / (target + ".json")).string()));
   return true;
 }
@@ -172,6 +176,20 @@ void LevelEditor::Rebuild() {
   std::erase_if(selection_, [&](const ObjectPath& p) { return !document_.Find(p); });
 }
 
+void LevelEditor::SyncPlacement() {
+  std::vector<ObjectPath> moved = selection_;
+  if (!drag_.target.empty()) moved.push_back(drag_.target);
+  for (const ObjectPath& p : moved) {
+    if (!document_.Find(p)) continue;
+    for (engine::SceneObject* o : {scene_.PreviewObject(p), scene_.TemplateObject(p)}) {
+      if (!o) continue;
+      o->transform().SetLocalPosition(document_.LocalPosition(p));
+      o->transform().SetLocalRotation(document_.LocalRotation(p));
+      o->transform().SetLocalScale(document_.LocalScale(p));
+    }
+  }
+}
+
 void LevelEditor::Edit(const std::string& label, const std::function<void(LevelDocument&)>& edit,
                        const std::string& mergeKey) {
   const Json before = document_.json();
@@ -179,6 +197,13 @@ void LevelEditor::Edit(const std::string& label, const std::function<void(LevelD
   if (document_.json() == before) return;
   history_.Record(label, before, document_.json(), mergeKey);
   status_ = label;
+  // A drag moves, turns or scales: the objects take their new placement at once, and the level is
+  // rebuilt when the drag ends.
+  if (!mergeKey.empty() && mergeKey == drag_.mergeKey && drag_.kind != Drag::Kind::None) {
+    SyncPlacement();
+    rebuildAfterDrag_ = true;
+    return;
+  }
   Rebuild();
 }
 

@@ -55,7 +55,7 @@ class LevelEditor : public engine::Behaviour {
   const LevelPlace& place() const { return place_; }
   const LevelDocument& document() const { return document_; }
   // Whether the document differs from the file as last opened or saved.
-  bool Dirty() const { return document_.Text() != savedText_; }
+  bool Dirty() const { return !savedCanonical_ || document_.json() != savedJson_; }
   // Validates the level; when it passes, writes it to the level's file (or as `name` beside it)
   // and returns true. Otherwise the file is left alone and `problems` holds the validator's lines.
   bool Save(std::vector<std::string>& problems, const std::string& name = {});
@@ -140,6 +140,9 @@ class LevelEditor : public engine::Behaviour {
   };
 
   void Rebuild();
+  // During a drag: the placement of the dragged objects copied from the document into the
+  // template and the preview, in place of a rebuild (done once when the drag ends).
+  void SyncPlacement();
   void SetStatus(std::string text);
   void SortSelection();
   // --- the frame ---
@@ -172,7 +175,8 @@ class LevelEditor : public engine::Behaviour {
 
   LevelPlace place_;
   LevelDocument document_;
-  std::string savedText_;
+  Json savedJson_;              // the document as last opened or saved
+  bool savedCanonical_ = true;  // the file holds the canonical text of savedJson_
   EditHistory history_;
   EditorScene scene_;
   std::vector<ObjectPath> selection_;
@@ -180,6 +184,7 @@ class LevelEditor : public engine::Behaviour {
   std::optional<PaletteEntry> placing_;
   Drag drag_;
   int dragCounter_ = 0;
+  bool rebuildAfterDrag_ = false;
   engine::Vec3 focus_{0};
   float distance_ = 35;
   bool playTesting_ = false;

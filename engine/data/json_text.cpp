@@ -1,35 +1,44 @@
 #include "engine/data/json_text.h"
 
+#include <algorithm>
+
 namespace engine {
 
 namespace {
 
-std::string OneLine(const Json& v) {
-  if (v.is_array()) {
-    if (v.empty()) return "[]";
-    std::string out = "[";
-    for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + OneLine(v[i]);
-    return out + "]";
-  }
-  if (v.is_object()) {
-    if (v.empty()) return "{}";
-    std::string out = "{";
+std::string Scalar(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Appends the one-line form of `v` to `out`; false as soon as `out` grows past `limit` (the rest
+// is then left out), so a value too wide for its line costs no more than the line's width.
+bool OneLine(const Json& v, std::string& out, size_t limit) {
+  if (v.is_array() || v.is_object()) {
+    if (v.empty()) {
+      out += v.is_array() ? "[]" : "{}";
+      return out.size() <= limit;
+    }
+    out += v.is_array() ? '[' : '{';
     bool first = true;
     for (const auto& [key, member] : v.items()) {
-      out += (first ? "" : ", ") + Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + ": " + OneLine(member);
+      if (!first) out += ", ";
       first = false;
+      if (v.is_object()) out += Scalar(Json(key)) + ": ";
+      if (out.size() > limit || !OneLine(member, out, limit)) return false;
     }
-    return out + "}";
+    out += v.is_array() ? ']' : '}';
+  } else {
+    out += Scalar(v);
   }
-  return v.dump(-1, ' ', false, Json::error_handler_t::replace);
+  return out.size() <= limit;
 }
 
 // `used`: the columns the line already holds before the value (indent and key); `tail`: what
 // follows it on the same line (a comma).
 void Write(const Json& v, int indent, int used, int tail, int width, std::string& out) {
-  std::string line = OneLine(v);
   const bool container = (v.is_array() || v.is_object()) && !v.empty();
-  if (!container || used + int(line.size()) + tail <= width) {
+  std::string line;
+  const size_t room = size_t(std::max(0, width - used - tail));
+  if (!container || OneLine(v, line, room)) {
+    if (!container) line.clear(), OneLine(v, line, std::string::npos);
     out += line;
     return;
   }
@@ -37,21 +46,12 @@ void Write(const Json& v, int indent, int used, int tail, int width, std::string
   out += v.is_array() ? "[\n" : "{\n";
   size_t i = 0;
   const size_t n = v.size();
-  if (v.is_array()) {
-    for (const Json& element : v) {
-      out += inner;
-      const int comma = ++i < n ? 1 : 0;
-      Write(element, indent + 2, indent + 2, comma, width, out);
-      out += comma ? ",\n" : "\n";
-    }
-  } else {
-    for (const auto& [key, member] : v.items()) {
-      const std::string name = Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
-      out += inner + name;
-      const int comma = ++i < n ? 1 : 0;
-      Write(member, indent + 2, indent + 2 + int(name.size()), comma, width, out);
-      out += comma ? ",\n" : "\n";
-    }
+  for (const auto& [key, member] : v.items()) {
+    const std::string name = v.is_object() ? Scalar(Json(key)) + ": " : std::string();
+    out += inner + name;
+    const int comma = ++i < n ? 1 : 0;
+    Write(member, indent + 2, indent + 2 + int(name.size()), comma, width, out);
+    out += comma ? ",\n" : "\n";
   }
   out += std::string(size_t(indent), ' ') + (v.is_array() ? "]" : "}");
 }
