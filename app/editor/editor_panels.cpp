@@ -296,56 +296,16 @@ void LevelEditor::InspectComponents(const ObjectPath& path) {
     }
     return out;
   };
-  auto idOf = [this](LevelDocument& d, engine::Object* target, bool create) -> std::optional<Json> {
-    if (auto* so = dynamic_cast<engine::SceneObject*>(target)) {
-      auto p = scene_.PathOf(so);
-      if (!p) return std::nullopt;
-      const Json* entry = d.Find(*p);
-      if (!create) return entry && entry->contains("id") ? std::optional<Json>((*entry)["id"]) : std::nullopt;
-      return d.EnsureId(*p);
-    }
-    if (auto* c = dynamic_cast<engine::Component*>(target)) {
-      auto p = scene_.PathOf(&c->sceneObject());
-      if (!p) return std::nullopt;
-      size_t nth = 0;
-      for (const auto& other : c->sceneObject().components()) {
-        if (other.get() == c) break;
-        if (std::string_view(other->TypeName()) == c->TypeName()) ++nth;
-      }
-      const Json* entry = d.FindComponent(*p, c->TypeName(), nth);
-      if (!create) return entry && entry->contains("id") ? std::optional<Json>((*entry)["id"]) : std::nullopt;
-      return d.EnsureComponentId(*p, c->TypeName(), nth);
-    }
-    return std::nullopt;
-  };
-  auto write = [&](engine::Component& c, LevelDocument& d, bool create) {
-    engine::DataReport report;
-    engine::JsonWriteOptions options;
-    options.referenceTo = [&](engine::Object* target) { return idOf(d, target, create); };
-    engine::JsonWriter writer(report, options);
-    c.Reflect(writer);
-    return writer.result();
-  };
-
   for (const auto& [type, nth] : shown) {
-    engine::Component* component = scene_.TemplateComponent(path, type, nth);
-    if (!component) continue;
+    if (!scene_.TemplateComponent(path, type, nth)) continue;
     ImGui::PushID(fmt::format("{}#{}", type, nth).c_str());
     const bool inFile = document_.FindComponent(path, type, nth) != nullptr;
     if (ImGui::CollapsingHeader(inFile ? type.c_str() : (type + " (defaults)").c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
-      const Json before = write(*component, document_, false);
-      FieldInspector inspector(candidates, labelOf);
-      component->Reflect(inspector);
-      if (inspector.changed()) {
-        const std::string key = fmt::format("fields {} {}#{}", fmt::join(path, "."), type, nth);
-        Edit(fmt::format("Edit {} of {}", type, document_.NameOf(path)), [&](LevelDocument& d) {
-          const Json after = write(*component, d, true);
-          Json& entry = d.EnsureComponent(path, type, nth);
-          // Only the fields that changed are written: the others keep their form in the file.
-          for (auto& [field, value] : after.items())
-            if (!before.contains(field) || before[field] != value) entry[field] = value;
-        }, key);
-      }
+      EditComponent(path, type, nth, [&](engine::Component& c) {
+        FieldInspector inspector(candidates, labelOf);
+        c.Reflect(inspector);
+        return inspector.changed();
+      }, fmt::format("fields {} {}#{}", fmt::join(path, "."), type, nth));
       if (ImGui::IsItemDeactivatedAfterEdit()) history_.Seal();
     }
     ImGui::PopID();

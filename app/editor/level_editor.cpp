@@ -207,6 +207,55 @@ void LevelEditor::Edit(const std::string& label, const std::function<void(LevelD
   Rebuild();
 }
 
+std::optional<Json> LevelEditor::IdOf(LevelDocument& d, engine::Object* target, bool giveOne) {
+  if (auto* so = dynamic_cast<engine::SceneObject*>(target)) {
+    const std::optional<ObjectPath> p = scene_.PathOf(so);
+    const Json* entry = p ? d.Find(*p) : nullptr;
+    if (!entry) return std::nullopt;
+    if (!giveOne) return entry->contains("id") ? std::optional<Json>((*entry)["id"]) : std::nullopt;
+    return d.EnsureId(*p);
+  }
+  if (auto* c = dynamic_cast<engine::Component*>(target)) {
+    const std::optional<ObjectPath> p = scene_.PathOf(&c->sceneObject());
+    if (!p) return std::nullopt;
+    size_t nth = 0;
+    for (const auto& other : c->sceneObject().components()) {
+      if (other.get() == c) break;
+      if (std::string_view(other->TypeName()) == c->TypeName()) ++nth;
+    }
+    const Json* entry = d.FindComponent(*p, c->TypeName(), nth);
+    if (!entry) return std::nullopt;
+    if (!giveOne) return entry->contains("id") ? std::optional<Json>((*entry)["id"]) : std::nullopt;
+    return d.EnsureComponentId(*p, c->TypeName(), nth);
+  }
+  return std::nullopt;
+}
+
+Json LevelEditor::WriteFields(engine::Component& component, LevelDocument& d, bool giveIds) {
+  engine::DataReport report;
+  engine::JsonWriteOptions options;
+  options.referenceTo = [&](engine::Object* target) { return IdOf(d, target, giveIds); };
+  engine::JsonWriter writer(report, options);
+  component.Reflect(writer);
+  return writer.result();
+}
+
+bool LevelEditor::EditComponent(const ObjectPath& path, const std::string& type, size_t nth,
+                                const std::function<bool(engine::Component&)>& change, const std::string& mergeKey) {
+  engine::Component* component = scene_.TemplateComponent(path, type, nth);
+  if (!component) return false;
+  const Json before = WriteFields(*component, document_, false);
+  if (!change(*component)) return false;
+  Edit(fmt::format("Edit {} of {}", type, document_.NameOf(path)), [&](LevelDocument& d) {
+    const Json after = WriteFields(*component, d, true);
+    Json& entry = d.EnsureComponent(path, type, nth);
+    // Only the fields that changed are written: the others keep their form in the file.
+    for (auto& [field, value] : after.items())
+      if (!before.contains(field) || before[field] != value) entry[field] = value;
+  }, mergeKey);
+  return true;
+}
+
 bool LevelEditor::Undo() {
   const std::string label = history_.UndoLabel();
   const Json* state = history_.Undo();

@@ -85,6 +85,12 @@ class LevelEditor : public engine::Behaviour {
   // Applies `edit` to a copy of the document and records it as one step named `label`; steps
   // with the same non-empty `mergeKey` in a row (a drag) merge into one.
   void Edit(const std::string& label, const std::function<void(LevelDocument&)>& edit, const std::string& mergeKey = {});
+  // Changes the `nth` component of `type` on the object (in the level's template, read from the
+  // file with its defaults) with `change`, which says whether it changed anything; the fields
+  // that changed are written into the file, references as ids (a target without one gets one).
+  // The inspector's widgets edit through it. False when nothing changed.
+  bool EditComponent(const ObjectPath& path, const std::string& type, size_t nth,
+                     const std::function<bool(engine::Component&)>& change, const std::string& mergeKey = {});
   bool Undo();
   bool Redo();
   const EditHistory& history() const { return history_; }
@@ -140,6 +146,10 @@ class LevelEditor : public engine::Behaviour {
   };
 
   void Rebuild();
+  // The id in `d` of a referenced object or component of the template (given one when `giveOne`).
+  std::optional<Json> IdOf(LevelDocument& d, engine::Object* target, bool giveOne);
+  // The component's fields as JSON, references as ids.
+  Json WriteFields(engine::Component& component, LevelDocument& d, bool giveIds);
   // During a drag: the placement of the dragged objects copied from the document into the
   // template and the preview, in place of a rebuild (done once when the drag ends).
   void SyncPlacement();

@@ -19,7 +19,10 @@
 #include "engine/render/render_system.h"
 #include "engine/ui/ui_system.h"
 #include "src/game/game_manager.h"
+#include "src/characters/character.h"
 #include "src/game/game_types.h"
+#include "src/objects/base_object.h"
+#include "src/objects/button_controller.h"
 #include "src/objects/flat_world.h"
 #include "src/player/scripted_aim.h"
 #include "src/services/sdk_simulator.h"
@@ -170,6 +173,65 @@ TEST_F(EditorSession, DuplicateDeleteAndSeveralAtOnce) {
   EXPECT_FALSE(editor_->FindByName("Floor 2"));
   EXPECT_TRUE(editor_->Undo());
   EXPECT_TRUE(editor_->FindByName("Enemy 2"));
+}
+
+TEST_F(EditorSession, FieldsRoutesAndMovesAreEditedInTheFile) {
+  std::string error;
+  ASSERT_TRUE(editor_->Open(TinyPlace(), error)) << error;
+  const ObjectPath enemy = *editor_->FindByName("Enemy");
+  const Json routeBefore = editor_->document().FindComponent(enemy, "Character")->at("waypoints");
+  // A field changed through the component: only that key is written, the route keeps its form.
+  ASSERT_TRUE(editor_->EditComponent(enemy, "Character", 0, [](engine::Component& c) {
+    dynamic_cast<Character&>(c).isBoss = true;
+    return true;
+  }));
+  const Json* character = editor_->document().FindComponent(enemy, "Character");
+  EXPECT_EQ(character->at("isBoss"), true);
+  EXPECT_EQ(character->at("waypoints"), routeBefore);
+  EXPECT_EQ(character->size(), 3u) << "type, waypoints and the changed isBoss";
+  EXPECT_FALSE(editor_->EditComponent(enemy, "Character", 0, [](engine::Component&) { return false; }));
+  EXPECT_EQ(editor_->history().size(), 1u);
+
+  // Waypoints: the first one is where the character stands.
+  editor_->SetWaypoint(enemy, 1, Vec3(3, 0, 8));
+  editor_->SetWaypoint(enemy, 0, Vec3(0.5f, 0, 7.5f));
+  const Json& route = editor_->document().FindComponent(enemy, "Character")->at("waypoints");
+  EXPECT_EQ(route[1]["position"], Json::parse("[3, 0, 8]"));
+  EXPECT_EQ(route[0]["position"], Json::parse("[0.5, 0, 7.5]"));
+  EXPECT_EQ(editor_->document().Find(enemy)->at("position"), Json::parse("[0.5, 0, 7.5]"));
+
+  // A moving prop's way: its mover gets the offset (and is written into the file for it).
+  const std::vector<PaletteEntry> palette = BuildPalette();
+  const auto moving = std::find_if(palette.begin(), palette.end(), [](const PaletteEntry& e) {
+    return e.kind == ObjectType::MoveableObject && !e.flat();
+  });
+  ASSERT_NE(moving, palette.end());
+  const ObjectPath mover = editor_->Place(*moving, Vec3(-2, 0, 4));
+  editor_->SetMoverOffset(mover, Vec3(0, 0, 2));
+  EXPECT_EQ(editor_->document().FindComponent(mover, "ObjectMovementController3D")->at("moveToPosition"),
+            Json::parse("[0, 0, 2]"));
+  EXPECT_EQ(editor_->history().size(), 5u);
+}
+
+TEST_F(EditorSession, AReferenceIsWrittenAsTheTargetsId) {
+  std::string error;
+  const std::optional<LevelPlace> place = FindLevelPlace("C", 16, error);  // L25: a pad drops a weight
+  ASSERT_TRUE(place) << error;
+  ASSERT_TRUE(editor_->Open(*place, error)) << error;
+  const ObjectPath pad = *editor_->FindByName("Pad");
+  const ObjectPath floor = *editor_->FindByName("Floor");
+  ASSERT_EQ(editor_->document().FindComponent(pad, "ButtonController")->at("targets"), Json::parse(R"(["weight"])"));
+  BaseObject* floorProp = editor_->scene().TemplateObject(floor)->GetComponent<BaseObject>();
+  ASSERT_TRUE(editor_->EditComponent(pad, "ButtonController", 0, [&](engine::Component& c) {
+    dynamic_cast<ButtonController&>(c).targets.push_back(floorProp);
+    return true;
+  }));
+  EXPECT_EQ(editor_->document().FindComponent(pad, "ButtonController")->at("targets"), Json::parse(R"(["weight", "floor"])"));
+  const Json* floorBase = editor_->document().FindComponent(floor, "BaseObject");
+  EXPECT_EQ(floorBase->at("id"), "floor");
+  EXPECT_EQ(std::next(floorBase->begin()).key(), "id") << "the id follows the type, as in the shipped files";
+  EXPECT_TRUE(editor_->Undo());
+  EXPECT_FALSE(editor_->document().FindComponent(floor, "BaseObject")->contains("id"));
 }
 
 TEST_F(EditorSession, ALevelTheValidatorRejectsIsNotSaved) {
