@@ -170,8 +170,9 @@ int Run(const AppOptions& o) {
   if (o.validate) return RunValidate(o);
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
-  } else if (o.headless || !o.screenshot.empty()) {
-    // Test and capture runs leave the player's own data alone unless a data directory is named.
+  } else if (o.headless || !o.screenshot.empty() || o.edit) {
+    // Test, capture and editing runs leave the player's own data alone unless a data directory
+    // is named.
     DataPaths::UseNoDataDirectory();
     Log::Info("Progress is kept in memory for this run (no --data-dir)");
   }

@@ -256,30 +256,25 @@ bool LevelEditor::EditComponent(const ObjectPath& path, const std::string& type,
   return true;
 }
 
-bool LevelEditor::Undo() {
-  const std::string label = history_.UndoLabel();
-  const Json* state = history_.Undo();
+bool LevelEditor::Restore(const Json* state, const std::string& done, const std::string& nothing) {
   if (!state) {
-    SetStatus("Nothing to undo");
+    SetStatus(nothing);
     return false;
   }
   document_.Replace(*state);
   Rebuild();
-  SetStatus("Undid " + label);
+  SetStatus(done);
   return true;
+}
+
+bool LevelEditor::Undo() {
+  const std::string label = history_.UndoLabel();
+  return Restore(history_.Undo(), "Undid " + label, "Nothing to undo");
 }
 
 bool LevelEditor::Redo() {
   const std::string label = history_.RedoLabel();
-  const Json* state = history_.Redo();
-  if (!state) {
-    SetStatus("Nothing to redo");
-    return false;
-  }
-  document_.Replace(*state);
-  Rebuild();
-  SetStatus("Redid " + label);
-  return true;
+  return Restore(history_.Redo(), "Redid " + label, "Nothing to redo");
 }
 
 ObjectPath LevelEditor::Place(const PaletteEntry& entry, const Vec3& worldPoint) {

@@ -146,6 +146,9 @@ class LevelEditor : public engine::Behaviour {
   };
 
   void Rebuild();
+  // Puts an earlier or later state of the history back (`done` in the status line), or says
+  // `nothing` when there is none.
+  bool Restore(const Json* state, const std::string& done, const std::string& nothing);
   // The id in `d` of a referenced object or component of the template (given one when `giveOne`).
   std::optional<Json> IdOf(LevelDocument& d, engine::Object* target, bool giveOne);
   // The component's fields as JSON, references as ids.

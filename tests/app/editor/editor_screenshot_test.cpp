@@ -7,6 +7,8 @@
 #include "engine/core/math.h"
 #include "engine/render/texture.h"
 
+#include "tests/app/editor/editor_test_files.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -23,12 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::Vec3;
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Picture {
   int width = 0, height = 0;
@@ -45,10 +41,6 @@ struct Picture {
 float Luma(const Vec3& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 
 
-fs::path SourceDir() {
-  const char* s = std::getenv("TRICKSHOT_SOURCE_DIR");
-  return s ? fs::path(s) : fs::current_path();
-}
 
 // The last picture: the panels where the report says they are, the level between them.
 void CheckPicture(const fs::path& png, const nlohmann::json& editor) {

@@ -28,6 +28,8 @@
 #include "src/services/sdk_simulator.h"
 #include "tests/src/game_state_reset.h"
 
+#include "tests/app/editor/editor_test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,17 +44,7 @@ namespace fs = std::filesystem;
 using engine::Json;
 using engine::Vec3;
 
-fs::path SourceDir() {
-  const char* s = std::getenv("TRICKSHOT_SOURCE_DIR");
-  return s ? fs::path(s) : fs::current_path();
-}
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class EditorSession : public ::testing::Test {
  protected:

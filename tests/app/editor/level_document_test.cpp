@@ -5,6 +5,8 @@
 #include "app/editor/level_document.h"
 #include "engine/data/json_text.h"
 
+#include "tests/app/editor/editor_test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,17 +21,7 @@ namespace fs = std::filesystem;
 using engine::Json;
 using engine::Vec3;
 
-fs::path SourceDir() {
-  const char* s = std::getenv("TRICKSHOT_SOURCE_DIR");
-  return s ? fs::path(s) : fs::current_path();
-}
 
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(CanonicalText, LaysValuesOutByWidthAndKeepsNumbersAsParsed) {
   struct Case {
