@@ -144,8 +144,9 @@ void LevelEditor::UpdateCamera() {
 
 void LevelEditor::HandleShortcuts() {
   if (imgui_ && imgui_->WantsKeyboard()) return;
-  const bool ctrl = Input::GetKey(Key::Ctrl);
-  const bool shift = Input::GetKey(Key::Shift);
+  // A chord pressed and let go within one frame still counts.
+  const bool ctrl = Input::GetKey(Key::Ctrl) || Input::GetKeyDown(Key::Ctrl);
+  const bool shift = Input::GetKey(Key::Shift) || Input::GetKeyDown(Key::Shift);
   if (Input::GetKeyDown(Key::F5)) {
     StartPlayTest();
     return;

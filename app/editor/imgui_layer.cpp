@@ -29,7 +29,6 @@ ImGuiLayer::ImGuiLayer(engine::Engine& engine, const std::string& extraGlyphs) :
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // the layout is the editor's, not a file beside the game
   io.LogFilename = nullptr;
-  io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   io.BackendPlatformName = "trickshot-platform";
   io.BackendRendererName = "trickshot-ui-batch";
   io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
@@ -100,7 +99,8 @@ bool ImGuiLayer::WantsPointer() const {
 
 bool ImGuiLayer::WantsKeyboard() const {
   ImGui::SetCurrentContext(context_);
-  return visible && ImGui::GetIO().WantCaptureKeyboard;
+  // Only a text field being typed in keeps the keys; a panel that was clicked does not.
+  return visible && ImGui::GetIO().WantTextInput;
 }
 
 void ImGuiLayer::BeginFrame() {
@@ -125,9 +125,10 @@ void ImGuiLayer::BeginFrame() {
   io.MouseWheel = in.wheel().y;
   io.MouseWheelH = in.wheel().x;
   for (int k = 0; k < int(Key::Count); ++k) io.KeysDown[k] = in.keyHeld(Key(k)) || in.keyDown(Key(k));
-  io.KeyCtrl = in.keyHeld(Key::Ctrl);
-  io.KeyShift = in.keyHeld(Key::Shift);
-  io.KeyAlt = in.keyHeld(Key::Alt);
+  // A chord pressed and let go within one frame still counts.
+  io.KeyCtrl = in.keyHeld(Key::Ctrl) || in.keyDown(Key::Ctrl);
+  io.KeyShift = in.keyHeld(Key::Shift) || in.keyDown(Key::Shift);
+  io.KeyAlt = in.keyHeld(Key::Alt) || in.keyDown(Key::Alt);
   if (!in.textEntered().empty()) io.AddInputCharactersUTF8(in.textEntered().c_str());
   ImGui::NewFrame();
   frameOpen_ = true;

@@ -28,7 +28,8 @@ class ImGuiLayer : public engine::EngineSystem {
   void BeginFrame() override;
   void Render() override;
 
-  // Whether ImGui uses the pointer or the keyboard this frame (then the scene should not).
+  // Whether ImGui uses the pointer (it is over a panel or dragging a widget) or the keyboard (a
+  // text field is being typed in) this frame; then the scene and the shortcuts leave them alone.
   bool WantsPointer() const;
   bool WantsKeyboard() const;
   // Nothing is drawn while hidden (ImGui still runs, so code may keep calling it).
