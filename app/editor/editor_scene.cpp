@@ -31,6 +31,7 @@ void EditorScene::DestroyPreview() {
     engine::Destroy(root);
   }
   previewRoot_.Reset();
+  for (const auto& [path, handle] : previewObjects_) pathOf_.erase(handle.get());
   previewObjects_.clear();
 }
 
@@ -44,6 +45,7 @@ void EditorScene::MapTree(const engine::Json& entries, SceneObject* const* objec
     ObjectPath path = prefix;
     path.push_back(i);
     into[path] = object;
+    pathOf_[object] = path;
     if (entries[i].contains("children") && entries[i]["children"].is_array()) {
       std::vector<SceneObject*> children;
       for (engine::Transform* t : object->transform().children()) children.push_back(&t->sceneObject());
@@ -56,6 +58,7 @@ void EditorScene::Rebuild(const LevelDocument& document, const std::string& file
                           bool showPreview) {
   DestroyPreview();
   templateObjects_.clear();
+  pathOf_.clear();
   prefab_.reset();
   report_ = {};
   templates_ = std::make_unique<engine::Scene>();
@@ -110,12 +113,8 @@ engine::Component* EditorScene::TemplateComponent(const ObjectPath& path, const 
 }
 
 std::optional<ObjectPath> EditorScene::PathOf(const SceneObject* object) const {
-  for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->parent()) {
-    const SceneObject* o = &t->sceneObject();
-    for (const auto* map : {&previewObjects_, &templateObjects_})
-      for (const auto& [path, handle] : *map)
-        if (handle.get() == o) return path;
-  }
+  for (const engine::Transform* t = object ? &object->transform() : nullptr; t; t = t->parent())
+    if (auto it = pathOf_.find(&t->sceneObject()); it != pathOf_.end()) return it->second;
   return std::nullopt;
 }
 

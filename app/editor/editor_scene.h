@@ -80,6 +80,7 @@ class EditorScene {
   engine::DataReport report_;
   std::map<ObjectPath, engine::Handle<engine::SceneObject>> templateObjects_;
   std::map<ObjectPath, engine::Handle<engine::SceneObject>> previewObjects_;
+  std::map<const engine::SceneObject*, ObjectPath> pathOf_;  // both maps the other way round
 };
 
 }  // namespace trickshot::editor

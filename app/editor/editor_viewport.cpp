@@ -204,7 +204,7 @@ void LevelEditor::HandleViewport() {
 
   // The view: the wheel zooms, the right or middle button pans over the floor.
   if (!overPanels && in.wheel().y != 0) distance_ = std::clamp(distance_ * std::pow(0.9f, in.wheel().y), 4.0f, 120.0f);
-  static Vec2 lastPan;
+  Vec2& lastPan = panFrom_;
   const bool panning = in.mouseButtonHeld(engine::MouseButton::Right) || in.mouseButtonHeld(engine::MouseButton::Middle);
   if (panning && !overPanels && (in.mouseButtonDown(engine::MouseButton::Right) || in.mouseButtonDown(engine::MouseButton::Middle)))
     lastPan = pointer;

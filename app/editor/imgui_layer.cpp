@@ -23,7 +23,6 @@ constexpr float kFontPixels = 15;
 
 ImGuiLayer::ImGuiLayer(engine::Engine& engine, const std::string& extraGlyphs) : engine_(engine) {
   IMGUI_CHECKVERSION();
-  ImGuiContext* previous = ImGui::GetCurrentContext();
   context_ = ImGui::CreateContext();
   ImGui::SetCurrentContext(context_);
   ImGuiIO& io = ImGui::GetIO();
@@ -47,8 +46,6 @@ ImGuiLayer::ImGuiLayer(engine::Engine& engine, const std::string& extraGlyphs) :
   style.FrameRounding = 3;
   style.WindowBorderSize = 1;
   BuildFont(extraGlyphs);
-  ImGui::SetCurrentContext(previous ? previous : context_);
-  ImGui::SetCurrentContext(context_);
 }
 
 ImGuiLayer::~ImGuiLayer() {

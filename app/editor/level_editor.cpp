@@ -279,7 +279,7 @@ bool LevelEditor::Redo() {
 
 ObjectPath LevelEditor::Place(const PaletteEntry& entry, const Vec3& worldPoint) {
   const ObjectPath parent = ParentForNewObject(document_, entry);
-  const std::string name = document_.UniqueChildName(parent, entry.flat() ? entry.label : entry.label);
+  const std::string name = document_.UniqueChildName(parent, entry.label);
   // Parents in level files stand at the origin unturned, so the world point is the local one.
   const Vec3 local = SnapPoint(worldPoint) - scene_.WorldPosition(parent, document_);
   ObjectPath placed;

@@ -198,6 +198,7 @@ class LevelEditor : public engine::Behaviour {
   Drag drag_;
   int dragCounter_ = 0;
   bool rebuildAfterDrag_ = false;
+  engine::Vec2 panFrom_{0};  // the pointer when the view was last panned
   engine::Vec3 focus_{0};
   float distance_ = 35;
   bool playTesting_ = false;
