@@ -407,12 +407,13 @@ void LevelEditor::StartPlayTest() {
 
 void LevelEditor::StopPlayTest(const std::string& result) {
   if (!playTesting_) return;
-  PlayTestResult outcome{result, 0, 0};
   GameManager* manager = GameManager::Existing();
-  if (GameController* c = manager ? manager->gameController.get() : nullptr) {
-    outcome.stars = result == "Won" ? c->GetAmountOfStars() : 0;
-    outcome.shotsFired = c->bulletMaxCount() - c->bulletCurrentCount();
-  }
+  // A try that had ended keeps its result when the key comes before the editor would have.
+  PlayTestResult outcome = playEndAt_ >= 0 ? playEnd_ : PlayTestResult{};
+  if (playEndAt_ < 0 || result != "Stopped") outcome.result = result;
+  if (playEndAt_ < 0)
+    if (GameController* c = manager ? manager->gameController.get() : nullptr)
+      outcome.shotsFired = c->bulletMaxCount() - c->bulletCurrentCount();
   lastPlayTest_ = outcome;
   if (manager) {
     manager->CleanupGameScene();
@@ -431,10 +432,10 @@ void LevelEditor::StopPlayTest(const std::string& result) {
   playTesting_ = false;
   if (onPlayTestWindow) onPlayTestWindow(false);
   Rebuild();
-  SetStatus(result == "Stopped" ? "Play-test stopped"
-                                : fmt::format("Play-test {}: {} shot{} fired{}", result == "Won" ? "won" : "lost",
+  SetStatus(outcome.result == "Stopped" ? "Play-test stopped"
+                                : fmt::format("Play-test {}: {} shot{} fired{}", outcome.result == "Won" ? "won" : "lost",
                                               outcome.shotsFired, outcome.shotsFired == 1 ? "" : "s",
-                                              result == "Won" ? fmt::format(", {} star{}", outcome.stars, outcome.stars == 1 ? "" : "s") : ""));
+                                              outcome.result == "Won" ? fmt::format(", {} star{}", outcome.stars, outcome.stars == 1 ? "" : "s") : ""));
 }
 
 void LevelEditor::UpdatePlayTest() {
@@ -446,10 +447,16 @@ void LevelEditor::UpdatePlayTest() {
   const PlayerData::LevelStateEnum state = PlayerData::LevelState();
   const bool ended = state == PlayerData::LevelStateEnum::Won || state == PlayerData::LevelStateEnum::Lost;
   // The try has ended once its end screen is up; a moment later the editor comes back.
-  if (ended && playEndAt_ < 0 && CanvasController::IsActiveAnyPopup())
+  if (ended && playEndAt_ < 0 && CanvasController::IsActiveAnyPopup()) {
     playEndAt_ = engine::Time::realtimeSinceStartup() + 1.5;
-  if (playEndAt_ >= 0 && engine::Time::realtimeSinceStartup() >= playEndAt_)
-    StopPlayTest(state == PlayerData::LevelStateEnum::Won ? "Won" : "Lost");
+    // Kept now: a button of the end screen pressed in the moment that follows starts another try.
+    playEnd_ = {state == PlayerData::LevelStateEnum::Won ? "Won" : "Lost", 0, 0};
+    if (GameController* c = GameManager::CurrentGameController()) {
+      playEnd_.stars = playEnd_.result == "Won" ? c->GetAmountOfStars() : 0;
+      playEnd_.shotsFired = c->bulletMaxCount() - c->bulletCurrentCount();
+    }
+  }
+  if (playEndAt_ >= 0 && engine::Time::realtimeSinceStartup() >= playEndAt_) StopPlayTest(playEnd_.result);
 }
 
 // --- solver ---

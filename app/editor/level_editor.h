@@ -203,6 +203,7 @@ class LevelEditor : public engine::Behaviour {
   float distance_ = 35;
   bool playTesting_ = false;
   double playEndAt_ = -1;  // real time at which an ended try returns to the editor
+  PlayTestResult playEnd_;  // how the try ended, when it has
   std::optional<PlayTestResult> lastPlayTest_;
   std::unique_ptr<SolverClient> solver_;
   bool solvePending_ = false;  // a solve was started and its answer not yet reported
