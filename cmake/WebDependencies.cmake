@@ -79,3 +79,6 @@ add_library(PkgConfig::STB ALIAS trickshot_web_stb)
 add_library(trickshot_web_tinygltf STATIC ${CMAKE_CURRENT_LIST_DIR}/web/tinygltf_impl.cpp)
 target_include_directories(trickshot_web_tinygltf SYSTEM PUBLIC ${web_include} ${web_include}/stb)
 add_library(PkgConfig::TINYGLTF ALIAS trickshot_web_tinygltf)
+# Crash reports in the browser give the reason only: there are no signals and no native frames to
+# walk, so the stack-trace library has nothing to link.
+add_library(Backward::Backward INTERFACE IMPORTED)
