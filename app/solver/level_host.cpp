@@ -10,6 +10,8 @@
 #include "engine/core/time.h"
 #include "engine/physics/physics_system.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics2d/physics2d_system.h"
+#include "engine/physics2d/rigidbody2d.h"
 #include "engine/platform/device.h"
 #include "engine/platform/kv_store.h"
 #include "engine/platform/paths.h"
@@ -24,6 +26,12 @@
 #include "src/game/game_types.h"
 #include "src/game/level_assets.h"
 #include "src/objects/base_object.h"
+#include "src/objects/bomb.h"
+#include "src/objects/button_controller.h"
+#include "src/objects/destructible.h"
+#include "src/objects/flat_world.h"
+#include "src/objects/object_movement_controller.h"
+#include "src/objects/object_movement_controller_3d.h"
 #include "src/player/bullet.h"
 #include "src/player/player_controller.h"
 #include "src/player/scripted_aim.h"
@@ -31,6 +39,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace trickshot::solver {
@@ -74,6 +83,7 @@ bool LevelHost::Open(const Setup& setup, std::string& error) {
   assets_->AddDefaultRoots();
   RegisterGameTypes();
   engine_.AddSystem<engine::PhysicsSystem>(engine_);
+  engine_.AddSystem<engine::Physics2DSystem>(engine_, FlatWorld::Settings());
   engine_.AddSystem<engine::AnimationSystem>();
   engine_.AddSystem<engine::UISystem>(engine_);
   engine_.AddSystem<engine::AudioSystem>(std::make_unique<engine::NullAudioBackend>());
@@ -173,6 +183,42 @@ bool LevelHost::CanAimNow() const {
          engine::Time::time() - double(p->lastShotTime) > double(p->delayBetweenShots);
 }
 
+namespace {
+
+// A mover that runs back and forth for as long as the level lasts (started with the level, or
+// started and looping), as opposed to one that moves once and stops.
+template <class Mover>
+bool Repeats(const Mover& m) {
+  return m.isMovingObject() || m.movementPlayMode == MovementPlayMode::Loop;
+}
+
+// The seconds of one cycle of a mover's up/down state machine.
+template <class Mover>
+double MoverCycleSeconds(const Mover& m) {
+  const bool separate = m.enableSeparateMoveUpDown();
+  return double(m.moveUpDuration) + m.moveUpWait + (separate ? m.moveDownDuration : m.moveUpDuration) +
+         (separate ? m.moveDownWait : m.moveUpWait);
+}
+
+double RouteCycleSeconds(const Character& c) {
+  const size_t n = c.waypoints.size();
+  double cycle = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const Waypoint& w = c.waypoints[i];
+    if (c.waypointMode == Character::WaypointMode::Loop) {
+      cycle += w.idleDuration + w.walkToNextDuration;
+    } else {  // there and back: inner stops twice, each segment both ways
+      const bool end = i == 0 || i + 1 == n;
+      cycle += w.idleDuration * (end ? 1 : 2) + (i + 1 < n ? 2 * w.walkToNextDuration : 0);
+    }
+  }
+  return cycle;
+}
+
+bool Walks(const Character& c) { return !c.HasBeenHit() && c.shouldMove && c.waypoints.size() >= 2; }
+
+}  // namespace
+
 bool LevelHost::AtRest() const {
   const PlayerController* p = player();
   if (state() == LevelState::IsInSlowMotion || (p && p->IsBulletMoving())) return false;
@@ -185,37 +231,103 @@ bool LevelHost::AtRest() const {
     const engine::Rigidbody* body = h.get();
     if (body && !body->IsSleeping() && engine::math::SqrMagnitude(body->velocity()) >= minSpeed) return false;
   }
+  for (const auto& h : c->activeRigidbodies2D) {
+    const engine::Rigidbody2D* body = h.get();
+    if (body && !body->IsSleeping() && glm::dot(body->velocity(), body->velocity()) >= minSpeed) return false;
+  }
+  for (const auto& h : c->burningBombs)
+    if (const Bomb* bomb = h.get(); bomb && bomb->IsFuseBurning()) return false;
+  // A prop or piece on its one way (a crusher set off by a shot) may still strike someone.
+  for (BaseObject* prop : Props())
+    if (const ObjectMovementController3D* m = prop->objectMovementController.get();
+        m && m->MovementActivated() && !Repeats(*m))
+      return false;
+  for (const ObjectMovementController* m : FlatMovers())
+    if (m->movementActivated && !Repeats(*m)) return false;
   return true;
 }
 
 bool LevelHost::TimeMatters() const {
   if (!AtRest()) return true;
   for (BaseObject* prop : Props()) {
-    if (prop->objectType == ObjectType::SpinningObject || prop->objectType == ObjectType::MoveableObject) return true;
-    const Character* c = prop->GetComponent<Character>();
-    if (c && !c->HasBeenHit() && c->shouldMove && c->waypoints.size() >= 2) return true;
+    if (prop->objectType == ObjectType::SpinningObject) return true;
+    if (const ObjectMovementController3D* m = prop->objectMovementController.get(); m && m->MovementActivated())
+      return true;
+    if (const Character* c = prop->GetComponent<Character>(); c && Walks(*c)) return true;
   }
+  for (const ObjectMovementController* m : FlatMovers())
+    if (m->movementActivated) return true;
   return false;
 }
 
-std::string LevelHost::Fingerprint() const {
-  std::string print;
+int64_t LevelHost::MotionCycleFrames() const {
+  double longest = 0;
   for (BaseObject* prop : Props()) {
+    if (const Character* c = prop->GetComponent<Character>(); c && Walks(*c))
+      longest = std::max(longest, RouteCycleSeconds(*c));
+    if (const ObjectMovementController3D* m = prop->objectMovementController.get();
+        m && m->MovementActivated() && Repeats(*m))
+      longest = std::max(longest, MoverCycleSeconds(*m));
+  }
+  for (const ObjectMovementController* m : FlatMovers())
+    if (m->movementActivated && Repeats(*m)) longest = std::max(longest, MoverCycleSeconds(*m));
+  return int64_t(std::ceil(longest * kFrameRate));
+}
+
+std::string LevelHost::Fingerprint() const {
+  // The weapon in hand too: a shot that only passes on to the next weapon has done something.
+  std::string print = controller() ? fmt::format("{} in hand; ", BulletTypeName(controller()->CurrentBulletType())) : "";
+  auto where = [](const Vec3& p) { return fmt::format("({}, {}, {})", std::lround(p.x), std::lround(p.y), std::lround(p.z)); };
+  // Props are named after their kind and mesh, so two enemies share a name: the place in the
+  // level tells them apart.
+  const std::vector<BaseObject*> props = Props();
+  for (size_t i = 0; i < props.size(); ++i) {
+    BaseObject* prop = props[i];
     if (prop->objectType == ObjectType::Player || prop->objectType == ObjectType::StaticObject ||
         prop->objectType == ObjectType::Floor)
       continue;
-    const std::string& name = prop->sceneObject().name();
+    const std::string name = fmt::format("{} #{}", prop->sceneObject().name(), i);
     if (const Character* c = prop->GetComponent<Character>()) {
       if (c->HasBeenHit()) print += name + " down; ";
       else if (c->IsBoss() && c->bossHealth < c->bossHealthMax) print += fmt::format("{} hurt {}; ", name, c->bossHealth);
       continue;
     }
+    if (const Destructible* d = prop->destructibleObj.get()) {
+      const engine::SceneObject* intact = d->objectPivot.get();
+      if (d->isDestroyed || (intact && !intact->activeSelf())) print += name + " broken; ";
+      continue;
+    }
+    if (const Bomb* b = prop->bombObj.get(); b && b->HasExploded()) {
+      print += name + " exploded; ";
+      continue;
+    }
+    if (const ButtonController* b = prop->buttonController.get()) {
+      if (b->wasPressed) print += name + " pressed; ";
+      continue;
+    }
+    if (const ObjectMovementController3D* m = prop->objectMovementController.get()) {
+      // A prop that runs all the time is somewhere else at every moment: that is no outcome.
+      if (m->HasMoved() && !Repeats(*m)) print += fmt::format("{} started, at {}; ", name, where(PropPosition(*prop)));
+      continue;
+    }
     const auto start = startPositions_.find(prop);
     const Vec3 now = PropPosition(*prop);
     if (start != startPositions_.end() && glm::length(now - start->second) > kMovedDistance)
-      print += fmt::format("{} at ({}, {}); ", name, std::lround(now.x), std::lround(now.z));
+      print += fmt::format("{} at {}; ", name, where(now));
   }
+  const std::vector<ObjectMovementController*> pieces = FlatMovers();
+  for (size_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i]->hasMoved && !Repeats(*pieces[i]))
+      print += fmt::format("{} #{} started, at {}; ", pieces[i]->sceneObject().name(), i,
+                           where(pieces[i]->transform().position()));
   return print;
+}
+
+std::vector<ObjectMovementController*> LevelHost::FlatMovers() const {
+  GameController* c = controller();
+  Level* level = c ? c->GetLevel() : nullptr;
+  if (!level) return {};
+  return level->sceneObject().GetComponentsInChildren<ObjectMovementController>();
 }
 
 std::vector<BaseObject*> LevelHost::Props() const {

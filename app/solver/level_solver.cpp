@@ -214,7 +214,7 @@ void LevelSolver::RunPass(const std::vector<Node>& frontier, const ScoutSettings
           if (other.yaw > aim.yaw) to = std::min(to, mid);
         }
         long job = -1;
-        const Shot shot = Shot{aim.yaw, aim.distance, slot.frame}.Rounded();
+        const Shot shot = Shot{aim.yaw, aim.distance, slot.frame, slot.hold}.Rounded();
         // An aim a coarser pass has tried already keeps its span here, without a second trial.
         const std::string key = PlanScript(frontier[n].plan) + "|" + shot.Script();
         if (aim.promising && tried.insert(key).second) {
@@ -481,11 +481,18 @@ void LevelSolver::MeasureWindows(LevelSolution& solution, const std::vector<bool
     }
     if (k < timed.size() && timed[k]) {
       w.timed = true;
-      const int64_t frame = plan[k].frame;
-      const double before = double(frame - (k < earliest.size() ? earliest[k] : frame));
+      // A katana is pressed at once and held: its moment is the release. Other shots are aimed
+      // at their moment and released a few frames later.
+      w.held = k < solution.shotWeapons.size() && AimKindOf(solution.shotWeapons[k]) == AimKind::Melee;
+      const int64_t first = k < earliest.size() ? earliest[k] : plan[k].frame;
+      const int64_t frame = w.held ? plan[k].ReleaseFrame() : plan[k].frame;
+      const double before = double(frame - (w.held ? first + Shot::kHoldFrames : first));
       const double latest = double(kMaxLateSeconds * LevelHost::kFrameRate);
-      const auto [early, late] = edges(double(frame), kFirstFrameOffset, before, latest, 1, true,
-                                       [](Shot& s, double v) { s.frame = int64_t(std::llround(v)); });
+      const bool held = w.held;
+      const auto [early, late] = edges(double(frame), kFirstFrameOffset, before, latest, 1, true, [held](Shot& s, double v) {
+        if (held) s.hold = int64_t(std::llround(v)) - s.frame;
+        else s.frame = int64_t(std::llround(v));
+      });
       w.frameFrom = frame - int64_t(std::llround(early));
       w.frameTo = frame + int64_t(std::llround(late));
       w.lateOpen = late >= latest;
