@@ -101,6 +101,7 @@ bool LevelHost::Open(const Setup& setup, std::string& error) {
     return false;
   }
   PlayerData::SetSelectedLevelIdx(setup.level);
+  level_ = setup.level;
   engine_.RegisterScene("MainScene", [](engine::Scene&) {
     if (GameManager* manager = GameManager::Instance()) manager->StartLevelMenu();
   });
@@ -131,6 +132,11 @@ bool LevelHost::Open(const Setup& setup, std::string& error) {
 void LevelHost::RunFrame() {
   engine_.RunFrame(1.0f / float(kFrameRate));
   ++frame_;
+  // Kept while the level plays: a won level may give way to the next one.
+  if (PlayerData::SelectedLevelIdx() == level_ && controller()) {
+    shotsFired_ = controller()->bulletMaxCount() - controller()->bulletCurrentCount();
+    targetsLeft_ = controller()->amountOfTargets;
+  }
 }
 
 bool LevelHost::Play(const std::string& scriptText, std::string& error) {
@@ -153,11 +159,16 @@ PlayerController* LevelHost::player() const {
   return c->playerController.get();
 }
 
-bool LevelHost::Decided() const { return state() == LevelState::Won || state() == LevelState::Lost; }
+bool LevelHost::Won() const { return state() == LevelState::Won || PlayerData::SelectedLevelIdx() != level_; }
+
+bool LevelHost::Decided() const { return Won() || state() == LevelState::Lost; }
 
 bool LevelHost::WinCertain() const {
-  if (state() == LevelState::Won) return true;
-  if (state() != LevelState::IsInSlowMotion || PlayerData::hostageWasHit) return false;
+  if (Won()) return true;
+  // The last target fell: the win sequence runs (in the boss funnel's ordinary levels the level
+  // stays in play a moment before it fades into the next one).
+  const bool winning = state() == LevelState::IsInSlowMotion || (state() == LevelState::Playing && TargetsLeft() <= 0);
+  if (!winning || PlayerData::hostageWasHit) return false;
   if (const PlayerController* p = player(); p && p->IsBulletMoving()) return false;
   for (const Bullet* b : engine::FindObjectsOfType<Bullet>())
     if (b->IsMoving()) return false;
@@ -170,10 +181,14 @@ int LevelHost::ShotsLeft() const { return controller() ? controller()->bulletCur
 
 int LevelHost::ShotsFired() const {
   GameController* c = controller();
-  return c ? c->bulletMaxCount() - c->bulletCurrentCount() : 0;
+  if (!c || PlayerData::SelectedLevelIdx() != level_) return shotsFired_;
+  return c->bulletMaxCount() - c->bulletCurrentCount();
 }
 
-int LevelHost::TargetsLeft() const { return controller() ? controller()->amountOfTargets : 0; }
+int LevelHost::TargetsLeft() const {
+  if (PlayerData::SelectedLevelIdx() != level_) return targetsLeft_;
+  return controller() ? controller()->amountOfTargets : 0;
+}
 
 bool LevelHost::CanAimNow() const {
   const PlayerController* p = player();

@@ -56,12 +56,16 @@ class LevelHost {
   GameController* controller() const;
   PlayerController* player() const;
   PlayerData::LevelStateEnum state() const { return PlayerData::LevelState(); }
+  // Won: the level says so, or it has made way for the next one (the boss funnel's ordinary
+  // levels fade straight into the next).
+  bool Won() const;
   bool Decided() const;  // won or lost
   // Every target is down and nothing is left that could still lose the level before the win
   // sequence ends: no character stands (none can touch the player or be a hit hostage) and no
   // shot is in flight (none can hit the player).
   bool WinCertain() const;
   int ShotsLeft() const;
+  // Of the level opened, also after it has made way for the next one.
   int ShotsFired() const;
   int TargetsLeft() const;
 
@@ -97,6 +101,8 @@ class LevelHost {
   std::unique_ptr<engine::AssetStore> assets_;
   engine::PlatformSystem* platform_ = nullptr;
   int64_t frame_ = 0;
+  int level_ = 0;
+  int shotsFired_ = 0, targetsLeft_ = 0;  // the opened level's, as last seen
   std::map<const BaseObject*, engine::Vec3> startPositions_;
 };
 
