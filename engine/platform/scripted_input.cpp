@@ -1,9 +1,9 @@
 #include "engine/platform/scripted_input.h"
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/platform/input.h"
 
-#include <charconv>
 #include <cmath>
 #include <fstream>
 
@@ -24,13 +24,7 @@ std::vector<std::string_view> Words(std::string_view line) {
   return out;
 }
 
-bool ParseNumber(std::string_view word, double& out) {
-  const char* begin = word.data();
-  const char* end = begin + word.size();
-  if (begin != end && *begin == '+') ++begin;
-  auto [ptr, ec] = std::from_chars(begin, end, out);
-  return ec == std::errc() && ptr == end && std::isfinite(out);
-}
+bool ParseNumber(std::string_view word, double& out) { return ParseFiniteNumber(word, out); }
 
 // "0.5s" -> seconds, "10f" -> frames.
 bool ParseDuration(std::string_view word, bool& frames, double& value) {
