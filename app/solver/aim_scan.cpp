@@ -47,10 +47,11 @@ BaseObject* PropOf(const engine::RaycastHit& hit) {
   return node.GetComponentInParent<BaseObject>();
 }
 
-// A prop that a shot can kill or move (walls, floors and the player himself are not).
+// A prop that a shot can kill, move, break, press or set off (walls, floors and the player
+// himself are not, nor a shield: shots bounce off it, and only a button switches it).
 bool Affectable(const BaseObject* prop) {
   return prop && prop->objectType != ObjectType::StaticObject && prop->objectType != ObjectType::Floor &&
-         prop->objectType != ObjectType::Player;
+         prop->objectType != ObjectType::Player && prop->objectType != ObjectType::Shield;
 }
 
 struct Mover {

@@ -53,6 +53,8 @@ namespace {
 constexpr float kScreenWidth = 540, kScreenHeight = 1170;
 // A prop that moved less than this from its place has not moved, for telling outcomes apart.
 constexpr float kMovedDistance = 0.3f;
+// A character that moves less than this from one frame to the next stands still.
+constexpr float kStillStep = 1e-3f;
 
 // Where a prop is: its body's position when it has one (dynamic props move their body).
 Vec3 PropPosition(const BaseObject& prop) {
@@ -137,6 +139,20 @@ void LevelHost::RunFrame() {
     shotsFired_ = controller()->bulletMaxCount() - controller()->bulletCurrentCount();
     targetsLeft_ = controller()->amountOfTargets;
   }
+  // Characters on the move, whatever moves them (a route, or something in the level that draws
+  // them to it), make firing time matter.
+  charactersMoving_ = false;
+  std::map<const BaseObject*, Vec3> now;
+  for (BaseObject* prop : Props()) {
+    const Character* c = prop->GetComponent<Character>();
+    if (!c || c->HasBeenHit()) continue;
+    const Vec3 at = c->rb ? c->rb->position() : prop->transform().position();
+    now[prop] = at;
+    if (const auto before = characterPositions_.find(prop);
+        before != characterPositions_.end() && engine::math::SqrMagnitude(at - before->second) > kStillStep * kStillStep)
+      charactersMoving_ = true;
+  }
+  characterPositions_ = std::move(now);
 }
 
 bool LevelHost::Play(const std::string& scriptText, std::string& error) {
@@ -232,6 +248,15 @@ double RouteCycleSeconds(const Character& c) {
 
 bool Walks(const Character& c) { return !c.HasBeenHit() && c.shouldMove && c.waypoints.size() >= 2; }
 
+// A spinner that still turns (it strikes what it meets as it turns); one at rest waits for a shot.
+bool Turns(const BaseObject& prop) {
+  if (prop.objectType != ObjectType::SpinningObject) return false;
+  constexpr float kMinSpin = 0.1f;  // rad/s
+  for (const engine::Rigidbody* body : prop.sceneObject().GetComponentsInChildren<engine::Rigidbody>())
+    if (!body->IsSleeping() && engine::math::SqrMagnitude(body->angularVelocity()) >= kMinSpin * kMinSpin) return true;
+  return false;
+}
+
 }  // namespace
 
 bool LevelHost::AtRest() const {
@@ -252,20 +277,22 @@ bool LevelHost::AtRest() const {
   }
   for (const auto& h : c->burningBombs)
     if (const Bomb* bomb = h.get(); bomb && bomb->IsFuseBurning()) return false;
-  // A prop or piece on its one way (a crusher set off by a shot) may still strike someone.
-  for (BaseObject* prop : Props())
+  // A prop or piece on its one way (a crusher set off by a shot) may still strike someone, and so
+  // may a spinner that turns.
+  for (BaseObject* prop : Props()) {
+    if (Turns(*prop)) return false;
     if (const ObjectMovementController3D* m = prop->objectMovementController.get();
         m && m->MovementActivated() && !Repeats(*m))
       return false;
+  }
   for (const ObjectMovementController* m : FlatMovers())
     if (m->movementActivated && !Repeats(*m)) return false;
   return true;
 }
 
 bool LevelHost::TimeMatters() const {
-  if (!AtRest()) return true;
+  if (!AtRest() || charactersMoving_) return true;
   for (BaseObject* prop : Props()) {
-    if (prop->objectType == ObjectType::SpinningObject) return true;
     if (const ObjectMovementController3D* m = prop->objectMovementController.get(); m && m->MovementActivated())
       return true;
     if (const Character* c = prop->GetComponent<Character>(); c && Walks(*c)) return true;

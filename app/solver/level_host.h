@@ -74,10 +74,11 @@ class LevelHost {
   bool CanAimNow() const;
   // Nothing of the shots in flight, every body and flat body the level watches slower than the
   // level's own loss check asks (spin aside), no bomb's fuse burning, no prop or flat piece on a
-  // way it goes once.
+  // way it goes once, no spinner turning.
   bool AtRest() const;
-  // Whether what happens next depends on when the player fires: a character walks a route, a
-  // moving prop or flat piece runs, or a body is still moving.
+  // Whether what happens next depends on when the player fires: a character walks a route or
+  // moved on the last frame, a moving prop or flat piece runs, a spinner turns, or a body is
+  // still moving.
   bool TimeMatters() const;
   // The frames over which the level's motions repeat: the longest cycle of the routes of the
   // characters still standing and of the props and flat pieces that move back and forth; 0 when
@@ -104,6 +105,8 @@ class LevelHost {
   int level_ = 0;
   int shotsFired_ = 0, targetsLeft_ = 0;  // the opened level's, as last seen
   std::map<const BaseObject*, engine::Vec3> startPositions_;
+  std::map<const BaseObject*, engine::Vec3> characterPositions_;  // standing characters, last frame
+  bool charactersMoving_ = false;                                  // one of them moved on the last frame
 };
 
 }  // namespace trickshot::solver

@@ -14,14 +14,26 @@ struct FixtureLevel {
   int shots = 3;       // pistol shots
   int threeStars = 1;
   std::string props;   // JSON objects, comma separated, after the floor and the player
+  // The level's shot groups as JSON (`[{"bulletType": "Katana", "amountOfBullets": 1}]`); empty:
+  // `shots` pistol shots.
+  std::string weapons;
+  float playerX = 0, playerZ = 0, playerYaw = 0;  // where the player stands and faces
 };
 
-// The shipped arena's floor and a player at the origin facing +Z, then `props`.
+// The shipped arena's floor and the player (at the origin facing +Z unless the level says
+// otherwise), then `props`.
 std::string LevelJson(const FixtureLevel& level);
 // A static prop of the mesh library's StaticObject kind.
 std::string Wall(const std::string& name, const std::string& mesh, float x, float z, float yaw = 0);
 // An enemy standing at (x, 0, z), facing the player.
 std::string Enemy(const std::string& name, float x, float z);
+
+// An enemy that walks there and back between (fromX, fromZ) and (toX, toZ), `walk` seconds each
+// way, and waits `idle` seconds at the far end of his way, (toX, toZ).
+std::string Walker(const std::string& name, float fromX, float fromZ, float toX, float toZ, float walk, float idle);
+// A pressure pad on the floor at (x, z) wired to the prop with the id `target` (to nothing when
+// it is empty).
+std::string Pad(const std::string& name, float x, float z, const std::string& target);
 
 // Writes the levels, the funnel and the catalogue under `root`.
 void WriteCatalogue(const std::filesystem::path& root, const std::vector<FixtureLevel>& levels);

@@ -1,9 +1,10 @@
-// Every level of the funnel against the level solver. A level's three-star count should be what a
-// good player needs: its hand-written solution (the suite plays it and wins with three stars)
-// fires exactly that many shots, and a bounded quick search (a coarse grid of aims and firing
-// times, any win, no windows) finds no win with fewer. A level that breaks either is reported
-// with the plan that did it. The levels below are known to be won with fewer shots than their
-// count; the check keeps the list true both ways until their counts are settled.
+// Every level of the funnels against the level solver (funnel C's, and the levels of the boss
+// funnel B that funnel C does not have). A level's three-star count should be what a good player
+// needs: its hand-written solution (the suite plays it and wins with three stars) fires exactly
+// that many shots, and a bounded quick search (a coarse grid of aims and firing times, any win, no
+// windows) finds no win with fewer. A level that breaks either is reported with the plan that did
+// it. The levels below are known to be won with fewer shots than their count; the check keeps the
+// list true both ways until their counts are settled.
 #include "app/solver/level_solver.h"
 #include "app/solver/solve_mode.h"
 #include "app/solver/worker_pool.h"
@@ -25,25 +26,38 @@ namespace {
 namespace fs = std::filesystem;
 
 // Level files whose three-star count the solver beats (the lead decides on their counts).
-const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29"};
+const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29", "B05", "B10", "B15"};
 
 struct FunnelLevel {
+  std::string funnel;
   int index;
   std::string file;  // "L06" for "Levels/L06"
 };
 void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.file; }
 
-// The levels of the shipped funnel C, read from its file so that new levels join the check.
-std::vector<FunnelLevel> FunnelLevels() {
+// The level files a shipped funnel lists, in its order.
+std::vector<std::string> FunnelFiles(const std::string& funnel) {
   const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
-  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / "C.json");
-  const nlohmann::json funnel = nlohmann::json::parse(in, nullptr, false);
-  std::vector<FunnelLevel> levels;
-  if (!funnel.is_object()) return levels;
-  for (const nlohmann::json& entry : funnel.value("levels", nlohmann::json::array())) {
+  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / (funnel + ".json"));
+  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> files;
+  if (!json.is_object()) return files;
+  for (const nlohmann::json& entry : json.value("levels", nlohmann::json::array())) {
     const std::string path = entry.get<std::string>();
-    levels.push_back({int(levels.size()), path.substr(path.rfind('/') + 1)});
+    files.push_back(path.substr(path.rfind('/') + 1));
   }
+  return files;
+}
+
+// The levels of funnel C, then those of funnel B that funnel C lacks (its boss levels), read from
+// the funnel files so that new levels join the check.
+std::vector<FunnelLevel> FunnelLevels() {
+  std::vector<FunnelLevel> levels;
+  const std::vector<std::string> c = FunnelFiles("C");
+  for (size_t i = 0; i < c.size(); ++i) levels.push_back({"C", int(i), c[i]});
+  const std::vector<std::string> b = FunnelFiles("B");
+  for (size_t i = 0; i < b.size(); ++i)
+    if (std::find(c.begin(), c.end(), b[i]) == c.end()) levels.push_back({"B", int(i), b[i]});
   return levels;
 }
 
@@ -60,6 +74,7 @@ class LevelThreeStarCount : public ::testing::TestWithParam<FunnelLevel> {};
 TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
   const FunnelLevel& level = GetParam();
   solver::SolveRequest request;
+  request.funnel = level.funnel;
   request.level = level.index;
   request.settings = solver::SolverSettings::Quick(std::min(2, solver::WorkerPool::AvailableCpus()));
   request.settings.belowThreeStars = true;
@@ -83,7 +98,7 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels()),
+INSTANTIATE_TEST_SUITE_P(Funnels, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels()),
                          [](const ::testing::TestParamInfo<FunnelLevel>& param) { return param.param.file; });
 
 }  // namespace
