@@ -61,6 +61,10 @@ SolverSettings SolverSettings::Quick(int jobs) {
   s.finePass = false;
   s.scout.aims.yawStep = 0.25f;
   s.scout.aims.moverStep = 1.0f;     // 3 degrees in the (only) coarse pass
+  // Throws on a grid twice as coarse both ways: each throw plays seconds of a bouncing, rolling
+  // grenade, and a blast reaches a few units, so neighbouring throws mostly end alike.
+  s.scout.aims.thrownYawStep = 6.0f;
+  s.scout.aims.thrownDistanceStep = 1.0f;
   s.scout.timeStepFrames = 10;       // 0.5 s in the coarse pass
   s.scout.horizonSeconds = 4;
   return s;
@@ -278,7 +282,9 @@ LevelSolution LevelSolver::Solve() {
   solution.shotsAllowed = controller->bulletMaxCount();
   solution.threeStars = controller->AmountOfBullets3Stars();
   solution.weapons = level->bulletTypes;
-  int depthLimit = settings_.belowThreeStars ? solution.threeStars - 1 : solution.shotsAllowed;
+  int depthLimit = settings_.belowThreeStars ? solution.threeStars - 1
+                   : settings_.upToThreeStars ? solution.threeStars
+                                              : solution.shotsAllowed;
   if (settings_.maxShots > 0) depthLimit = std::min(depthLimit, settings_.maxShots);
   depthLimit = std::min(depthLimit, solution.shotsAllowed);
   solution.searchedShots = std::max(0, depthLimit);

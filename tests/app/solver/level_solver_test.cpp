@@ -1,8 +1,8 @@
 // The solver on small fixture levels with known answers: a straight shot and a ricochet through a
 // slit narrower than the enemy behind it, whose winning windows follow from the geometry (the
 // rays through the slit's corners, the ricochet unfolded at the wall's face); a level that needs two
-// shots; one that cannot be won; and the quick check that looks for a win below the three-star
-// count.
+// shots; one that cannot be won; and the quick checks that look for a win below the three-star
+// count, or up to it.
 #include "app/solver/aim_scan.h"
 #include "app/solver/difficulty_table.h"
 #include "app/solver/level_host.h"
@@ -233,6 +233,23 @@ TEST_F(LevelSolverTest, TheQuickCheckFindsAWinBelowAGenerousThreeStarCountOnly) 
   const LevelSolution one = SolveLevels(Request("SolverStraight", quick)).at(0);
   EXPECT_EQ(one.searchedShots, 0);
   EXPECT_EQ(one.trials, 0);
+}
+
+// The levels suite's form: plans up to the three-star count, so a level is won with it, or with
+// fewer, or not at all (its count is then out of the search's reach).
+TEST_F(LevelSolverTest, TheQuickCheckUpToTheThreeStarCountTellsWonGenerousAndOutOfReach) {
+  SolverSettings quick = SolverSettings::Quick(Jobs());
+  quick.upToThreeStars = true;
+  const LevelSolution two = SolveLevels(Request("SolverTwoShots", quick)).at(0);
+  EXPECT_EQ(two.searchedShots, 2);
+  EXPECT_EQ(two.fewestShots(), 2);
+  const LevelSolution generous = SolveLevels(Request("SolverGenerous", quick)).at(0);
+  EXPECT_EQ(generous.searchedShots, 2);
+  EXPECT_EQ(generous.fewestShots(), 1);
+  const LevelSolution walled = SolveLevels(Request("SolverUnwinnable", quick)).at(0);
+  EXPECT_TRUE(walled.error.empty()) << walled.error;
+  EXPECT_EQ(walled.searchedShots, 1);
+  EXPECT_FALSE(walled.won());
 }
 
 TEST_F(LevelSolverTest, ALevelOutsideTheFunnelIsAnErrorNotACrash) {

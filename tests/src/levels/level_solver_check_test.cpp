@@ -2,9 +2,11 @@
 // funnel B that funnel C does not have). A level's three-star count should be what a good player
 // needs: its hand-written solution (the suite plays it and wins with three stars) fires exactly
 // that many shots, and a bounded quick search (a coarse grid of aims and firing times, any win, no
-// windows) finds no win with fewer. A level that breaks either is reported with the plan that did
-// it. The levels below are known to be won with fewer shots than their count; the check keeps the
-// list true both ways until their counts are settled.
+// windows, plans up to the three-star count) wins with exactly that many: not fewer (the count
+// would be generous) and not none (the count would be out of the solver's reach, so nothing could
+// check it). A level that breaks either is reported, with the plan that won too cheaply. The levels
+// below are known to be won with fewer shots than their count; the check keeps the list true both
+// ways until their counts are settled.
 #include "app/solver/level_solver.h"
 #include "app/solver/solve_mode.h"
 #include "app/solver/worker_pool.h"
@@ -71,13 +73,13 @@ int FiresIn(const fs::path& solution) {
 
 class LevelThreeStarCount : public ::testing::TestWithParam<FunnelLevel> {};
 
-TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
+TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndWhatTheSolverWinsWith) {
   const FunnelLevel& level = GetParam();
   solver::SolveRequest request;
   request.funnel = level.funnel;
   request.level = level.index;
   request.settings = solver::SolverSettings::Quick(std::min(2, solver::WorkerPool::AvailableCpus()));
-  request.settings.belowThreeStars = true;
+  request.settings.upToThreeStars = true;
   const std::vector<solver::LevelSolution> solved = solver::SolveLevels(request);
   ASSERT_EQ(solved.size(), 1u);
   const solver::LevelSolution& s = solved[0];
@@ -86,7 +88,9 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
   EXPECT_EQ(fires, s.threeStars) << level.file << ": its solution wins with " << fires
                                  << " shots, but the three-star count is " << s.threeStars;
   const bool known = kKnownGenerous.count(level.file) > 0;
-  if (s.won()) {
+  ASSERT_TRUE(s.won()) << level.file << ": the quick search finds no win within its three-star count " << s.threeStars
+                       << " (searched up to " << s.searchedShots << " shots)";
+  if (s.fewestShots() < s.threeStars) {
     EXPECT_TRUE(known) << level.file << " is won with " << s.fewestShots() << " shots, fewer than its three-star count "
                        << s.threeStars << ":\n"
                        << s.Script();
@@ -94,7 +98,7 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
                            s.fewestShots(), s.threeStars);
   } else {
     EXPECT_FALSE(known) << level.file << " is listed as won with fewer shots than its three-star count, but the check "
-                        << "found no such win (searched up to " << s.searchedShots << " shots): take it off the list";
+                        << "wins it with no fewer than " << s.fewestShots() << ": take it off the list";
   }
 }
 
