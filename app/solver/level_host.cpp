@@ -332,6 +332,13 @@ std::string LevelHost::Fingerprint() const {
     if (const Character* c = prop->GetComponent<Character>()) {
       if (c->HasBeenHit()) print += name + " down; ";
       else if (c->IsBoss() && c->bossHealth < c->bossHealthMax) print += fmt::format("{} hurt {}; ", name, c->bossHealth);
+      // One who does not walk a route but stands elsewhere now was drawn or pushed there.
+      if (!c->HasBeenHit() && !Walks(*c)) {
+        const auto start = startPositions_.find(prop);
+        const Vec3 now = PropPosition(*prop);
+        if (start != startPositions_.end() && glm::length(now - start->second) > kMovedDistance)
+          print += fmt::format("{} at {}; ", name, where(now));
+      }
       continue;
     }
     if (const Destructible* d = prop->destructibleObj.get()) {

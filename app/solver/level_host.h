@@ -86,7 +86,8 @@ class LevelHost {
   int64_t MotionCycleFrames() const;
 
   // What the shots have done so far, for telling outcomes apart: each character down or up (with
-  // a boss's health), each destructible broken, bomb gone off, button pressed, and every prop or
+  // a boss's health, and where he stands when something other than his route moved him), each
+  // destructible broken, bomb gone off, button pressed, and every prop or
   // flat piece that moves once (started, and where it is now) or loose (away from its place).
   std::string Fingerprint() const;
 
