@@ -20,13 +20,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <filesystem>
-#include <unistd.h>
 
 namespace trickshot::solver {
 namespace {
 
-namespace fs = std::filesystem;
 using fixtures::Enemy;
 using fixtures::Wall;
 
@@ -87,30 +84,17 @@ const std::vector<fixtures::FixtureLevel>& Levels() {
   return levels;
 }
 
-int LevelIndex(const std::string& name) {
-  for (size_t i = 0; i < Levels().size(); ++i)
-    if (Levels()[i].name == name) return int(i);
-  return -1;
-}
-
 class SolverProps : public ::testing::Test {
  protected:
-  static inline fs::path root;
-  static void SetUpTestSuite() {
-    root = fs::temp_directory_path() / ("trickshot-solver-props-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fixtures::WriteCatalogue(root, Levels());
-  }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  static inline fixtures::Catalogue catalogue{"solver-props", Levels()};
+  static void SetUpTestSuite() { catalogue.Write(); }
+  static void TearDownTestSuite() { catalogue.Remove(); }
 
   static LevelSolution Solve(const std::string& level, bool windows) {
-    SolveRequest r;
-    r.funnel = fixtures::kFunnel;
-    r.level = LevelIndex(level);
-    r.assetRoots = {root};
-    r.settings.jobs = std::min(4, WorkerPool::AvailableCpus());
-    r.settings.windows = windows;
-    const std::vector<LevelSolution> s = SolveLevels(r);
+    SolverSettings settings;
+    settings.jobs = std::min(4, WorkerPool::AvailableCpus());
+    settings.windows = windows;
+    const std::vector<LevelSolution> s = SolveLevels(catalogue.Request(level, settings));
     EXPECT_EQ(s.size(), 1u);
     return s.empty() ? LevelSolution{} : s[0];
   }
@@ -123,7 +107,7 @@ class SolverProps : public ::testing::Test {
         [&] {
           LevelHost host;
           std::string error;
-          if (!host.Open({fixtures::kFunnel, LevelIndex("SolverKatana"), {root}}, error)) return std::string();
+          if (!host.Open({fixtures::kFunnel, catalogue.Index("SolverKatana"), {catalogue.root()}}, error)) return std::string();
           if (!host.Play(Shot{kFacing, Shot::kDefaultDistance, press}.Press(), error)) return std::string();
           nlohmann::json distances = nlohmann::json::array();
           while (host.frame() <= last) {

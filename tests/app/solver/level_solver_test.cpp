@@ -15,14 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace trickshot::solver {
 namespace {
 
-namespace fs = std::filesystem;
 using fixtures::Enemy;
 using fixtures::Wall;
 
@@ -85,29 +82,14 @@ const std::vector<fixtures::FixtureLevel>& Levels() {
   return levels;
 }
 
-int LevelIndex(const std::string& name) {
-  for (size_t i = 0; i < Levels().size(); ++i)
-    if (Levels()[i].name == name) return int(i);
-  return -1;
-}
-
 class LevelSolverTest : public ::testing::Test {
  protected:
-  static inline fs::path root;
-  static void SetUpTestSuite() {
-    root = fs::temp_directory_path() / ("trickshot-solver-fixtures-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fixtures::WriteCatalogue(root, Levels());
-  }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  static inline fixtures::Catalogue catalogue{"solver-fixtures", Levels()};
+  static void SetUpTestSuite() { catalogue.Write(); }
+  static void TearDownTestSuite() { catalogue.Remove(); }
 
   static SolveRequest Request(const std::string& level, SolverSettings settings) {
-    SolveRequest r;
-    r.funnel = fixtures::kFunnel;
-    r.level = LevelIndex(level);
-    r.assetRoots = {root};
-    r.settings = std::move(settings);
-    return r;
+    return catalogue.Request(level, std::move(settings));
   }
   static int Jobs() { return std::min(4, WorkerPool::AvailableCpus()); }
   static LevelSolution Solve(const std::string& level, bool windows) {
@@ -129,7 +111,7 @@ class LevelSolverTest : public ::testing::Test {
         [&] {
           LevelHost host;
           std::string error;
-          if (!host.Open({fixtures::kFunnel, LevelIndex(level), {root}}, error)) return std::string();
+          if (!host.Open({fixtures::kFunnel, catalogue.Index(level), {catalogue.root()}}, error)) return std::string();
           const Muzzle muzzle(*host.player(), BulletType::Bullet);
           auto passing = [&](engine::Vec2 p, double distance) {
             auto offset = [&](double yaw) {  // > 0: the point lies right of the ray
@@ -240,16 +222,16 @@ TEST_F(LevelSolverTest, TheQuickCheckFindsAWinBelowAGenerousThreeStarCountOnly) 
 TEST_F(LevelSolverTest, TheQuickCheckUpToTheThreeStarCountTellsWonGenerousAndOutOfReach) {
   SolverSettings quick = SolverSettings::Quick(Jobs());
   quick.upToThreeStars = true;
-  const LevelSolution two = SolveLevels(Request("SolverTwoShots", quick)).at(0);
-  EXPECT_EQ(two.searchedShots, 2);
-  EXPECT_EQ(two.fewestShots(), 2);
-  const LevelSolution generous = SolveLevels(Request("SolverGenerous", quick)).at(0);
-  EXPECT_EQ(generous.searchedShots, 2);
-  EXPECT_EQ(generous.fewestShots(), 1);
-  const LevelSolution walled = SolveLevels(Request("SolverUnwinnable", quick)).at(0);
-  EXPECT_TRUE(walled.error.empty()) << walled.error;
-  EXPECT_EQ(walled.searchedShots, 1);
-  EXPECT_FALSE(walled.won());
+  const struct {
+    const char* level;
+    int searched, fewest;  // fewest 0: not won
+  } cases[] = {{"SolverTwoShots", 2, 2}, {"SolverGenerous", 2, 1}, {"SolverUnwinnable", 1, 0}};
+  for (const auto& c : cases) {
+    const LevelSolution s = SolveLevels(Request(c.level, quick)).at(0);
+    EXPECT_TRUE(s.error.empty()) << c.level << ": " << s.error;
+    EXPECT_EQ(s.searchedShots, c.searched) << c.level;
+    EXPECT_EQ(s.won() ? s.fewestShots() : 0, c.fewest) << c.level;
+  }
 }
 
 TEST_F(LevelSolverTest, ALevelOutsideTheFunnelIsAnErrorNotACrash) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace trickshot::solver::fixtures {
 
@@ -67,6 +68,29 @@ void WriteCatalogue(const fs::path& root, const std::vector<FixtureLevel>& level
   if (!catalogue.is_object()) catalogue = {{"type", "LevelAssets"}, {"gameController", "Prefabs/GameController"}};
   catalogue["funnelData"].push_back({{"funnelName", kFunnel}, {"funnel", std::string("Funnels/") + kFunnel}});
   std::ofstream(root / "LevelAssets.json") << catalogue.dump(2);
+}
+
+int IndexOf(const std::vector<FixtureLevel>& levels, const std::string& name) {
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (levels[i].name == name) return int(i);
+  return -1;
+}
+
+void Catalogue::Write() {
+  root_ = fs::temp_directory_path() / ("trickshot-" + tag_ + "-" + std::to_string(::getpid()));
+  fs::remove_all(root_);
+  WriteCatalogue(root_, levels_);
+}
+
+void Catalogue::Remove() { fs::remove_all(root_); }
+
+SolveRequest Catalogue::Request(const std::string& level, SolverSettings settings) const {
+  SolveRequest r;
+  r.funnel = kFunnel;
+  r.level = Index(level);
+  r.assetRoots = {root_};
+  r.settings = std::move(settings);
+  return r;
 }
 
 }  // namespace trickshot::solver::fixtures

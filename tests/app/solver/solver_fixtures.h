@@ -3,6 +3,8 @@
 // "SolverFixtures" listing the fixture levels in the order given.
 #pragma once
 
+#include "app/solver/solve_mode.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,5 +41,26 @@ std::string Pad(const std::string& name, float x, float z, const std::string& ta
 void WriteCatalogue(const std::filesystem::path& root, const std::vector<FixtureLevel>& levels);
 
 inline constexpr const char* kFunnel = "SolverFixtures";
+
+// The place of the level named `name` in `levels` (-1 when none has that name).
+int IndexOf(const std::vector<FixtureLevel>& levels, const std::string& name);
+
+// A test suite's fixture catalogue in a temporary folder of its own, written when the suite sets
+// up and removed when it tears down.
+class Catalogue {
+ public:
+  Catalogue(std::string tag, const std::vector<FixtureLevel>& levels) : tag_(std::move(tag)), levels_(levels) {}
+  void Write();
+  void Remove();
+  const std::filesystem::path& root() const { return root_; }
+  int Index(const std::string& name) const { return IndexOf(levels_, name); }
+  // A request to solve the level named `level` with `settings`.
+  SolveRequest Request(const std::string& level, SolverSettings settings) const;
+
+ private:
+  std::string tag_;
+  const std::vector<FixtureLevel>& levels_;
+  std::filesystem::path root_;
+};
 
 }  // namespace trickshot::solver::fixtures
