@@ -90,10 +90,13 @@ class SolverProps : public ::testing::Test {
   static void SetUpTestSuite() { catalogue.Write(); }
   static void TearDownTestSuite() { catalogue.Remove(); }
 
+  // The windows to a tenth of a degree: the checks below ask no finer, and each step of precision
+  // costs a round of trials.
   static LevelSolution Solve(const std::string& level, bool windows) {
     SolverSettings settings;
     settings.jobs = std::min(4, WorkerPool::AvailableCpus());
     settings.windows = windows;
+    settings.windowPrecision = 0.1f;
     const std::vector<LevelSolution> s = SolveLevels(catalogue.Request(level, settings));
     EXPECT_EQ(s.size(), 1u);
     return s.empty() ? LevelSolution{} : s[0];
