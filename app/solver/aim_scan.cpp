@@ -8,10 +8,15 @@
 #include "src/game/game_settings.h"
 #include "src/game/layer_manager.h"
 #include "src/objects/base_object.h"
+#include "src/objects/proximity_trigger.h"
+#include "src/player/katana_colliders.h"
 #include "src/player/player_controller.h"
 #include "src/player/shot_path.h"
+#include "engine/physics/collider.h"
+#include "engine/physics2d/collider2d.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -42,10 +47,11 @@ BaseObject* PropOf(const engine::RaycastHit& hit) {
   return node.GetComponentInParent<BaseObject>();
 }
 
-// A prop that a shot can kill or move (walls, floors and the player himself are not).
+// A prop that a shot can kill, move, break, press or set off (walls, floors and the player
+// himself are not, nor a shield: shots bounce off it, and only a button switches it).
 bool Affectable(const BaseObject* prop) {
   return prop && prop->objectType != ObjectType::StaticObject && prop->objectType != ObjectType::Floor &&
-         prop->objectType != ObjectType::Player;
+         prop->objectType != ObjectType::Player && prop->objectType != ObjectType::Shield;
 }
 
 struct Mover {
@@ -66,6 +72,63 @@ std::vector<Mover> Movers(const LevelHost& host) {
   return movers;
 }
 
+// The proximity box of a flat piece that has not fired yet, as the corners of its outline on the
+// floor (x, z), grown by half the width of a shot's flat stand-in.
+struct ProximityBox {
+  uintptr_t id;
+  std::array<engine::Vec2, 4> corners;
+};
+
+constexpr float kStandInHalfWidth = 0.1f;
+
+std::vector<ProximityBox> ProximityBoxes(const LevelHost& host) {
+  std::vector<ProximityBox> boxes;
+  const GameController* controller = host.controller();
+  const Level* level = controller ? controller->GetLevel() : nullptr;
+  if (!level) return boxes;
+  for (ProximityTrigger* trigger : level->sceneObject().GetComponentsInChildren<ProximityTrigger>()) {
+    const engine::BoxCollider2D* box = trigger->GetComponent<engine::BoxCollider2D>();
+    if (!box) continue;
+    const engine::Vec2 half = box->size() * 0.5f + engine::Vec2(kStandInHalfWidth);
+    const engine::Transform& t = trigger->transform();
+    ProximityBox out{reinterpret_cast<uintptr_t>(trigger), {}};
+    const engine::Vec2 signs[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (int i = 0; i < 4; ++i) {
+      const Vec3 w = t.TransformPoint(Vec3(half.x * signs[i].x, half.y * signs[i].y, 0));
+      out.corners[size_t(i)] = {w.x, w.z};
+    }
+    boxes.push_back(out);
+  }
+  return boxes;
+}
+
+float Cross(engine::Vec2 a, engine::Vec2 b) { return a.x * b.y - a.y * b.x; }
+
+bool Inside(const std::array<engine::Vec2, 4>& quad, engine::Vec2 p) {
+  bool positive = false, negative = false;
+  for (size_t i = 0; i < 4; ++i) {
+    const float c = Cross(quad[(i + 1) % 4] - quad[i], p - quad[i]);
+    positive = positive || c > 0;
+    negative = negative || c < 0;
+  }
+  return !(positive && negative);
+}
+
+bool SegmentsCross(engine::Vec2 a, engine::Vec2 b, engine::Vec2 c, engine::Vec2 d) {
+  const float d1 = Cross(b - a, c - a), d2 = Cross(b - a, d - a);
+  const float d3 = Cross(d - c, a - c), d4 = Cross(d - c, b - c);
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0));
+}
+
+// Whether the flat stretch from `a` to `b` (world points) enters the box.
+bool Crosses(const ProximityBox& box, const Vec3& a, const Vec3& b) {
+  const engine::Vec2 A(a.x, a.z), B(b.x, b.z);
+  if (Inside(box.corners, A) || Inside(box.corners, B)) return true;
+  for (size_t i = 0; i < 4; ++i)
+    if (SegmentsCross(A, B, box.corners[i], box.corners[(i + 1) % 4])) return true;
+  return false;
+}
+
 // What a straight shot at `yaw` meets, prop by prop, pellet by pellet: equal lists, equal paths.
 struct PathSignature {
   std::vector<uintptr_t> items;
@@ -74,10 +137,13 @@ struct PathSignature {
 };
 
 PathSignature SignatureOf(float yaw, const Muzzle& muzzle, const BulletSetting& setting,
-                          const std::vector<Mover>& movers, const AimScanSettings& s) {
+                          const std::vector<Mover>& movers, const std::vector<ProximityBox>& boxes,
+                          const AimScanSettings& s) {
   LayerManager* layers = LayerManager::Instance();
-  const uint32_t gunMask = layers ? ~layers->GunRayCastIgnoreLayers() : engine::kAllLayers;
-  const uint32_t bulletMask = layers ? ~layers->BulletRayCastIgnoreLayers() : engine::kAllLayers;
+  const uint32_t pathMask = ShotPath::PathMask();
+  const uint32_t bulletMask = ShotPath::SweepMask();
+  // What sets a rocket off: walls and props alike (not the player's own figure).
+  const uint32_t rocketMask = layers ? ~(layers->RPGBoxCastIgnoreLayer() | (1u << layers->playerLayer)) : engine::kAllLayers;
   const bool explodes = setting.explodeRadius > 0;
   const int bounces = explodes ? 1 : std::max(1, setting.maxBounces);
   const float range = setting.maxDistance > 0 ? setting.maxDistance : kFallbackDistance;
@@ -91,7 +157,21 @@ PathSignature SignatureOf(float yaw, const Muzzle& muzzle, const BulletSetting& 
     const float f = pellets >= 2 ? float(i) / float(pellets - 1) : 0.0f;
     const float pelletYaw = yaw + setting.angleSpread * 2 * f - setting.angleSpread;
     std::vector<Vec3> normals;
-    const std::vector<Vec3> path = ShotPath::GetPath(from, Direction(pelletYaw), gunMask, normals, range, bounces);
+    std::vector<Vec3> path = ShotPath::GetPath(from, Direction(pelletYaw), pathMask, normals, range, bounces);
+    if (explodes && path.size() >= 2) {
+      // A rocket goes off on the first thing its flight meets, a prop before the wall as well.
+      const Vec3 d = path[1] - path[0];
+      const float length = glm::length(d);
+      if (length > 1e-4f) {
+        float nearest = length;
+        for (const engine::RaycastHit& hit : engine::Physics::RaycastAll(path[0], d / length, length, rocketMask))
+          if (hit.distance < nearest) {
+            nearest = hit.distance;
+            path[1] = hit.point;
+          }
+      }
+      path.resize(2);
+    }
     for (size_t k = 0; k + 1 < path.size(); ++k) {
       const Vec3 d = path[k + 1] - path[k];
       const float length = glm::length(d);
@@ -103,6 +183,11 @@ PathSignature SignatureOf(float yaw, const Muzzle& muzzle, const BulletSetting& 
         add(prop ? reinterpret_cast<uintptr_t>(prop) : reinterpret_cast<uintptr_t>(hit.collider));
         if (Affectable(prop)) sig.promising = true;
       }
+      for (const ProximityBox& box : boxes)
+        if (Crosses(box, path[k], path[k + 1])) {
+          add(box.id);
+          sig.promising = true;
+        }
       for (const Mover& m : movers)
         if (FlatDistanceToSegment(m.position, path[k], path[k + 1]) < s.nearMover) {
           add(reinterpret_cast<uintptr_t>(m.prop) | 1u);  // props are aligned: the low bit tags "near"
@@ -110,8 +195,12 @@ PathSignature SignatureOf(float yaw, const Muzzle& muzzle, const BulletSetting& 
         }
     }
     if (explodes && path.size() >= 2) {
+      // The blast stands up to a unit short of what the rocket meets.
+      const Vec3 ahead = path[1] - path[0];
+      const float length = glm::length(ahead);
+      const Vec3 centre = length > 1 ? path[1] - ahead / length : path[0];
       std::vector<uintptr_t> reached;
-      for (engine::Collider* c : engine::Physics::OverlapSphere(path.back(), setting.explodeRadius, bulletMask))
+      for (engine::Collider* c : engine::Physics::OverlapSphere(centre, setting.explodeRadius, bulletMask))
         if (BaseObject* prop = c->sceneObject().GetComponentInParent<BaseObject>(); Affectable(prop))
           reached.push_back(reinterpret_cast<uintptr_t>(prop));
       std::sort(reached.begin(), reached.end());
@@ -128,6 +217,7 @@ std::vector<AimCandidate> StraightCandidates(const LevelHost& host, const Player
                                              const BulletSetting& setting, const AimScanSettings& s) {
   const Muzzle muzzle(player, setting.bulletType);
   const std::vector<Mover> movers = Movers(host);
+  const std::vector<ProximityBox> boxes = ProximityBoxes(host);
   const int n = std::max(8, int(std::lround(360.0f / s.yawStep)));
   const float step = 360.0f / float(n);
   struct Run {
@@ -136,7 +226,7 @@ std::vector<AimCandidate> StraightCandidates(const LevelHost& host, const Player
   };
   std::vector<Run> runs;
   for (int j = 0; j < n; ++j) {
-    PathSignature sig = SignatureOf(-180.0f + step * (float(j) + 0.5f), muzzle, setting, movers, s);
+    PathSignature sig = SignatureOf(-180.0f + step * (float(j) + 0.5f), muzzle, setting, movers, boxes, s);
     if (!runs.empty() && runs.back().sig.items == sig.items) ++runs.back().count;
     else runs.push_back({j, 1, std::move(sig)});
   }
@@ -191,14 +281,129 @@ std::vector<AimCandidate> ThrownCandidates(const LevelHost& host, const PlayerCo
   return out;
 }
 
-std::vector<AimCandidate> MeleeCandidates(const AimScanSettings& s) {
-  std::vector<AimCandidate> out;
-  for (float yaw = -180.0f + s.meleeYawStep / 2; yaw < 180.0f; yaw += s.meleeYawStep)
-    out.push_back({yaw, Shot::kDefaultDistance, yaw - s.meleeYawStep / 2, yaw + s.meleeYawStep / 2, true});
+// How far a prop reaches out from its position on the floor: its colliders' bounds, flat.
+float FlatRadius(const BaseObject& prop, const Vec3& at) {
+  float radius = 0;
+  for (const engine::Collider* c : prop.sceneObject().GetComponentsInChildren<engine::Collider>()) {
+    if (c->isTrigger()) continue;
+    const auto [lo, hi] = c->bounds();
+    for (const float x : {lo.x, hi.x})
+      for (const float z : {lo.z, hi.z}) radius = std::max(radius, glm::length(engine::Vec2(x - at.x, z - at.z)));
+  }
+  return radius;
+}
+
+// Yaws a and b apart, in (-180, 180].
+float YawDifference(float a, float b) { return NormalizedYaw(a - b); }
+
+}  // namespace
+
+MeleeReach::MeleeReach(const PlayerController& player) {
+  const engine::Transform& figure = player.transform();
+  pivot_ = figure.position();
+  const KatanaColliders* blade = player.katanaColliders.get();
+  if (!blade) return;
+  for (const engine::BoxCollider* box : blade->sceneObject().GetComponentsInChildren<engine::BoxCollider>(true)) {
+    if (!box->isTrigger()) continue;  // the trigger finds the characters; the solid box is inside it
+    const Vec3 centre = glm::inverse(figure.rotation()) * (box->transform().TransformPoint(box->center()) - pivot_);
+    const Vec3 size = box->size() * box->transform().lossyScale();
+    near_ = centre.z - size.z / 2;
+    far_ = centre.z + size.z / 2;
+    halfWidth_ = size.x / 2;
+    return;
+  }
+}
+
+bool MeleeReach::Covers(float yaw, const Vec3& p, float radius) const {
+  const float r = glm::radians(yaw);
+  const float dx = p.x - pivot_.x, dz = p.z - pivot_.z;
+  const float side = dx * std::cos(r) - dz * std::sin(r);
+  const float ahead = dx * std::sin(r) + dz * std::cos(r);
+  return std::fabs(side) <= halfWidth_ + radius && ahead >= near_ - radius && ahead <= far_ + radius;
+}
+
+bool MeleeReach::Reachable(const Vec3& p, float radius) const { return Covers(BearingTo(p), p, radius); }
+
+float MeleeReach::BearingTo(const Vec3& p) const {
+  return glm::degrees(std::atan2(p.x - pivot_.x, p.z - pivot_.z));
+}
+
+std::vector<InReach> AimScan::MeleeInReach(const LevelHost& host) {
+  std::vector<InReach> out;
+  const PlayerController* player = host.player();
+  if (!player) return out;
+  const MeleeReach reach(*player);
+  for (BaseObject* prop : host.Props()) {
+    InReach r;
+    r.id = reinterpret_cast<uintptr_t>(prop);
+    if (const Character* c = prop->GetComponent<Character>()) {
+      if (c->HasBeenHit()) continue;
+      r.kind = c->characterType == Character::CharacterTypeEnum::Hostage ? InReach::Kind::Hostage : InReach::Kind::Target;
+      r.position = c->rb ? c->rb->position() : prop->transform().position();
+      const engine::CapsuleCollider* capsule = c->box.get();
+      r.radius = capsule ? capsule->radius() * capsule->transform().lossyScale().x : 0.3f;
+    } else if (Affectable(prop)) {
+      r.kind = InReach::Kind::Prop;
+      r.position = prop->transform().position();
+      r.radius = FlatRadius(*prop, r.position);
+    } else {
+      continue;
+    }
+    if (!reach.Reachable(r.position, r.radius)) continue;
+    r.bearing = reach.BearingTo(r.position);
+    out.push_back(r);
+  }
   return out;
 }
 
-}  // namespace
+std::vector<AimCandidate> AimScan::MeleeAims(const LevelHost& host, const std::vector<InReach>& inReach,
+                                             const AimScanSettings& s) {
+  const PlayerController* player = host.player();
+  if (!player) return {};
+  const MeleeReach reach(*player);
+  constexpr float kSame = 1.0f;       // aims closer than this are one
+  constexpr float kHalfSpan = 15.0f;  // the most of the circle one aim stands for, each side
+  std::vector<float> yaws;
+  const bool hostageNear =
+      std::any_of(inReach.begin(), inReach.end(), [](const InReach& r) { return r.kind == InReach::Kind::Hostage; });
+  for (size_t i = 0; i < inReach.size(); ++i) {
+    const InReach& a = inReach[i];
+    if (a.kind == InReach::Kind::Hostage) continue;
+    yaws.push_back(a.bearing);
+    if (hostageNear) {
+      yaws.push_back(a.bearing - s.meleeSpread);
+      yaws.push_back(a.bearing + s.meleeSpread);
+    }
+    for (size_t j = i + 1; j < inReach.size(); ++j) {
+      const InReach& b = inReach[j];
+      if (b.kind == InReach::Kind::Hostage) continue;
+      const float between = a.bearing + YawDifference(b.bearing, a.bearing) / 2;
+      if (reach.Covers(between, a.position, a.radius) && reach.Covers(between, b.position, b.radius))
+        yaws.push_back(between);
+    }
+  }
+  for (float& y : yaws) y = NormalizedYaw(y);
+  std::sort(yaws.begin(), yaws.end());
+  std::vector<float> kept;
+  for (float y : yaws)
+    if (kept.empty() || y - kept.back() >= kSame) kept.push_back(y);
+  if (kept.size() > 1 && kept.front() + 360 - kept.back() < kSame) kept.pop_back();
+  std::vector<AimCandidate> out;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    AimCandidate c;
+    c.yaw = kept[i];
+    c.from = c.yaw - kHalfSpan;
+    c.to = c.yaw + kHalfSpan;
+    if (kept.size() > 1) {
+      const float before = kept[(i + kept.size() - 1) % kept.size()], after = kept[(i + 1) % kept.size()];
+      c.from = std::max(c.from, c.yaw - std::fabs(YawDifference(c.yaw, before)) / 2);
+      c.to = std::min(c.to, c.yaw + std::fabs(YawDifference(after, c.yaw)) / 2);
+    }
+    c.promising = true;
+    out.push_back(c);
+  }
+  return out;
+}
 
 Muzzle::Muzzle(const PlayerController& player, BulletType type) {
   const engine::Transform& t = player.transform();
@@ -221,7 +426,7 @@ std::vector<AimCandidate> AimScan::Candidates(const LevelHost& host, const AimSc
   if (!setting) return {};
   switch (AimKindOf(type)) {
     case AimKind::Thrown: return ThrownCandidates(host, *player, *setting, settings);
-    case AimKind::Melee: return MeleeCandidates(settings);
+    case AimKind::Melee: return MeleeAims(host, MeleeInReach(host), settings);
     case AimKind::Straight: break;
   }
   return StraightCandidates(host, *player, *setting, settings);

@@ -20,6 +20,7 @@
 namespace trickshot {
 class BaseObject;
 class GameController;
+class ObjectMovementController;
 class PlayerController;
 }  // namespace trickshot
 
@@ -55,31 +56,45 @@ class LevelHost {
   GameController* controller() const;
   PlayerController* player() const;
   PlayerData::LevelStateEnum state() const { return PlayerData::LevelState(); }
+  // Won: the level says so, or it has made way for the next one (the boss funnel's ordinary
+  // levels fade straight into the next).
+  bool Won() const;
   bool Decided() const;  // won or lost
   // Every target is down and nothing is left that could still lose the level before the win
   // sequence ends: no character stands (none can touch the player or be a hit hostage) and no
   // shot is in flight (none can hit the player).
   bool WinCertain() const;
   int ShotsLeft() const;
+  // Of the level opened, also after it has made way for the next one.
   int ShotsFired() const;
   int TargetsLeft() const;
 
   // Whether an aim pressed on the next frame would be taken: the level plays, the player may
   // shoot and the delay since the last shot has passed, a shot is left.
   bool CanAimNow() const;
-  // Nothing of the shots in flight, every body the level watches slower than the level's own
-  // loss check asks (spin aside).
+  // Nothing of the shots in flight, every body and flat body the level watches slower than the
+  // level's own loss check asks (spin aside), no bomb's fuse burning, no prop or flat piece on a
+  // way it goes once, no spinner turning.
   bool AtRest() const;
-  // Whether what happens next depends on when the player fires: a character walks a route, or a
-  // body is still moving.
+  // Whether what happens next depends on when the player fires: a character walks a route or
+  // moved on the last frame, a moving prop or flat piece runs, a spinner turns, or a body is
+  // still moving.
   bool TimeMatters() const;
+  // The frames over which the level's motions repeat: the longest cycle of the routes of the
+  // characters still standing and of the props and flat pieces that move back and forth; 0 when
+  // nothing repeats (what moves then comes to rest, or moves once).
+  int64_t MotionCycleFrames() const;
 
   // What the shots have done so far, for telling outcomes apart: each character down or up (with
-  // a boss's health), and every other movable prop that has left its place, by where it is now.
+  // a boss's health, and where he stands when something other than his route moved him), each
+  // destructible broken, bomb gone off, button pressed, and every prop or
+  // flat piece that moves once (started, and where it is now) or loose (away from its place).
   std::string Fingerprint() const;
 
   // The level's props (the level copy's BaseObjects), its name, shots and three-star count.
   std::vector<BaseObject*> Props() const;
+  // The movers of the level's flat pieces.
+  std::vector<ObjectMovementController*> FlatMovers() const;
   std::string LevelName() const;
   int FunnelSize() const;
 
@@ -88,7 +103,11 @@ class LevelHost {
   std::unique_ptr<engine::AssetStore> assets_;
   engine::PlatformSystem* platform_ = nullptr;
   int64_t frame_ = 0;
+  int level_ = 0;
+  int shotsFired_ = 0, targetsLeft_ = 0;  // the opened level's, as last seen
   std::map<const BaseObject*, engine::Vec3> startPositions_;
+  std::map<const BaseObject*, engine::Vec3> characterPositions_;  // standing characters, last frame
+  bool charactersMoving_ = false;                                  // one of them moved on the last frame
 };
 
 }  // namespace trickshot::solver

@@ -34,8 +34,8 @@ std::string LevelSolution::Script() const {
       const ShotWindow& w = windows[i];
       note += fmt::format(", wins from yaw {:.2f} to {:.2f} ({:.2f} degrees)", w.yawFrom, w.yawTo, w.degrees());
       if (w.timed)
-        note += fmt::format(", aimed from frame {} to {}{} ({}{:.2f} s)", w.frameFrom, w.frameTo, w.lateOpen ? " or later" : "",
-                            w.lateOpen ? "at least " : "", w.seconds());
+        note += fmt::format(", {} from frame {} to {}{} ({}{:.2f} s)", w.held ? "released" : "aimed", w.frameFrom, w.frameTo,
+                            w.lateOpen ? " or later" : "", w.lateOpen ? "at least " : "", w.seconds());
       if (w.thrown) note += fmt::format(", dragged {:.2f} to {:.2f}", w.distanceFrom, w.distanceTo);
     }
     text += note + "\n" + shots[i].Script();
@@ -65,14 +65,15 @@ nlohmann::json ToJson(const LevelSolution& s) {
   nlohmann::json shots = nlohmann::json::array();
   for (size_t i = 0; i < s.shots.size(); ++i) {
     const Shot& shot = s.shots[i];
-    nlohmann::json j = {{"yaw", shot.yaw}, {"distance", shot.distance}, {"frame", shot.frame}};
+    nlohmann::json j = {{"yaw", shot.yaw}, {"distance", shot.distance}, {"frame", shot.frame}, {"hold", shot.hold}};
     if (i < s.shotWeapons.size()) j["weapon"] = std::string(BulletTypeName(s.shotWeapons[i]));
     if (i < s.windows.size()) {
       const ShotWindow& w = s.windows[i];
       j["window"] = {{"yawFrom", w.yawFrom}, {"yawTo", w.yawTo}, {"degrees", w.degrees()}};
       if (w.timed)
         j["window"]["time"] = {
-            {"frameFrom", w.frameFrom}, {"frameTo", w.frameTo}, {"seconds", w.seconds()}, {"lateOpen", w.lateOpen}};
+            {"frameFrom", w.frameFrom}, {"frameTo", w.frameTo}, {"seconds", w.seconds()}, {"lateOpen", w.lateOpen},
+            {"ofRelease", w.held}};
       if (w.thrown) j["window"]["distance"] = {{"from", w.distanceFrom}, {"to", w.distanceTo}};
     }
     shots.push_back(j);
@@ -113,7 +114,7 @@ LevelSolution LevelSolutionFromJson(const nlohmann::json& j) {
   s.error = j.value("error", "");
   for (const nlohmann::json& shot : j.value("shots", nlohmann::json::array())) {
     s.shots.push_back({shot.value("yaw", 0.0f), shot.value("distance", Shot::kDefaultDistance),
-                       shot.value("frame", int64_t(0))});
+                       shot.value("frame", int64_t(0)), shot.value("hold", int64_t(Shot::kHoldFrames))});
     if (shot.contains("window")) {
       const nlohmann::json& w = shot["window"];
       ShotWindow window;
@@ -124,6 +125,7 @@ LevelSolution LevelSolutionFromJson(const nlohmann::json& j) {
         window.frameFrom = w["time"].value("frameFrom", int64_t(0));
         window.frameTo = w["time"].value("frameTo", int64_t(0));
         window.lateOpen = w["time"].value("lateOpen", false);
+        window.held = w["time"].value("ofRelease", false);
       }
       if (w.contains("distance")) {
         window.thrown = true;

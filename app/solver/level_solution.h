@@ -17,7 +17,8 @@ namespace trickshot::solver {
 struct ShotWindow {
   float yawFrom = 0, yawTo = 0;         // degrees
   bool timed = false;                    // firing time matters for this shot
-  int64_t frameFrom = 0, frameTo = 0;    // the aim frames that win (inclusive), when timed
+  bool held = false;                     // the shot is held from its aim: the frames are of the release
+  int64_t frameFrom = 0, frameTo = 0;    // the aim (or release) frames that win (inclusive), when timed
   bool lateOpen = false;                 // it still won at the latest frame tried: frameTo is a floor
   bool thrown = false;                   // the drag distance matters for this shot
   float distanceFrom = 0, distanceTo = 0;

@@ -61,6 +61,10 @@ SolverSettings SolverSettings::Quick(int jobs) {
   s.finePass = false;
   s.scout.aims.yawStep = 0.25f;
   s.scout.aims.moverStep = 1.0f;     // 3 degrees in the (only) coarse pass
+  // Throws on a grid twice as coarse both ways: each throw plays seconds of a bouncing, rolling
+  // grenade, and a blast reaches a few units, so neighbouring throws mostly end alike.
+  s.scout.aims.thrownYawStep = 6.0f;
+  s.scout.aims.thrownDistanceStep = 1.0f;
   s.scout.timeStepFrames = 10;       // 0.5 s in the coarse pass
   s.scout.horizonSeconds = 4;
   return s;
@@ -214,7 +218,7 @@ void LevelSolver::RunPass(const std::vector<Node>& frontier, const ScoutSettings
           if (other.yaw > aim.yaw) to = std::min(to, mid);
         }
         long job = -1;
-        const Shot shot = Shot{aim.yaw, aim.distance, slot.frame}.Rounded();
+        const Shot shot = Shot{aim.yaw, aim.distance, slot.frame, slot.hold}.Rounded();
         // An aim a coarser pass has tried already keeps its span here, without a second trial.
         const std::string key = PlanScript(frontier[n].plan) + "|" + shot.Script();
         if (aim.promising && tried.insert(key).second) {
@@ -278,7 +282,9 @@ LevelSolution LevelSolver::Solve() {
   solution.shotsAllowed = controller->bulletMaxCount();
   solution.threeStars = controller->AmountOfBullets3Stars();
   solution.weapons = level->bulletTypes;
-  int depthLimit = settings_.belowThreeStars ? solution.threeStars - 1 : solution.shotsAllowed;
+  int depthLimit = settings_.belowThreeStars ? solution.threeStars - 1
+                   : settings_.upToThreeStars ? solution.threeStars
+                                              : solution.shotsAllowed;
   if (settings_.maxShots > 0) depthLimit = std::min(depthLimit, settings_.maxShots);
   depthLimit = std::min(depthLimit, solution.shotsAllowed);
   solution.searchedShots = std::max(0, depthLimit);
@@ -481,11 +487,18 @@ void LevelSolver::MeasureWindows(LevelSolution& solution, const std::vector<bool
     }
     if (k < timed.size() && timed[k]) {
       w.timed = true;
-      const int64_t frame = plan[k].frame;
-      const double before = double(frame - (k < earliest.size() ? earliest[k] : frame));
+      // A katana is pressed at once and held: its moment is the release. Other shots are aimed
+      // at their moment and released a few frames later.
+      w.held = k < solution.shotWeapons.size() && AimKindOf(solution.shotWeapons[k]) == AimKind::Melee;
+      const int64_t first = k < earliest.size() ? earliest[k] : plan[k].frame;
+      const int64_t frame = w.held ? plan[k].ReleaseFrame() : plan[k].frame;
+      const double before = double(frame - (w.held ? first + Shot::kHoldFrames : first));
       const double latest = double(kMaxLateSeconds * LevelHost::kFrameRate);
-      const auto [early, late] = edges(double(frame), kFirstFrameOffset, before, latest, 1, true,
-                                       [](Shot& s, double v) { s.frame = int64_t(std::llround(v)); });
+      const bool held = w.held;
+      const auto [early, late] = edges(double(frame), kFirstFrameOffset, before, latest, 1, true, [held](Shot& s, double v) {
+        if (held) s.hold = int64_t(std::llround(v)) - s.frame;
+        else s.frame = int64_t(std::llround(v));
+      });
       w.frameFrom = frame - int64_t(std::llround(early));
       w.frameTo = frame + int64_t(std::llround(late));
       w.lateOpen = late >= latest;

@@ -30,6 +30,7 @@ struct SolverSettings {
   JobTokens* tokens = nullptr;    // shared with levels solved side by side: their workers in all
   int maxShots = 0;               // longest plan searched; 0: the level's shots
   bool belowThreeStars = false;   // search only plans shorter than the three-star count
+  bool upToThreeStars = false;    // search only plans up to the three-star count
   bool windows = true;            // measure the winning aims' windows
   bool stopAtFirstWin = false;    // any win will do (no choice of the widest)
   int branchesPerPlan = 4;        // outcomes followed from one plan to the next shot

@@ -2,7 +2,9 @@
 // may be fired, and lists the aims worth trying then (AimScan). Where the level does not change
 // while the player waits, the next shot goes when everything has come to rest and one list does;
 // where something walks or moves, firing time matters too, and the scout lists the aims at a row
-// of firing times over the level's route cycle.
+// of firing times over the cycle of the level's routes and moving props. The katana is pressed
+// at the first moment and held (the first press is what sets waiting enemies off), and the row
+// is of release times: each lists the aims at what the blade can reach during its swing.
 #pragma once
 
 #include "app/solver/aim_scan.h"
@@ -22,6 +24,7 @@ class LevelHost;
 struct ScoutSettings {
   AimScanSettings aims;
   int64_t timeStepFrames = 12;      // firing times tried 0.2 s apart where time matters
+  float swingSeconds = 0.5f;        // a katana swing cuts what comes into reach this long after the release
   float horizonSeconds = 8;         // at most this long after the first possible moment
   float restHorizonSeconds = 3;     // where only bodies still move, this long
   int64_t waitLimitFrames = 60 * 30;  // the next shot must be possible within this
@@ -30,6 +33,7 @@ struct ScoutSettings {
 struct ScoutResult {
   struct Slot {
     int64_t frame = 0;  // the aim's frame
+    int64_t hold = Shot::kHoldFrames;  // frames from the aim to the release
     std::vector<AimCandidate> aims;
   };
   bool ok = false;          // false: the level was decided or stuck before the next shot
@@ -46,8 +50,5 @@ ScoutResult ScoutResultFromJson(const nlohmann::json& j);
 
 // Plays `plan` into the freshly opened host and scouts its next shot.
 ScoutResult Scout(LevelHost& host, const std::vector<Shot>& plan, const ScoutSettings& settings);
-
-// The frames over which a level's routes repeat (the longest route's cycle), 0 without routes.
-int64_t RouteCycleFrames(const LevelHost& host);
 
 }  // namespace trickshot::solver

@@ -26,12 +26,18 @@ Shot Shot::Rounded() const {
   s.yaw = float(std::round(double(NormalizedYaw(yaw)) * 1000.0) / 1000.0);
   s.distance = float(std::round(double(distance) * 100.0) / 100.0);
   if (s.distance < 0.01f) s.distance = 0.01f;
+  if (s.hold < kHoldFrames) s.hold = kHoldFrames;
   return s;
 }
 
 std::string Shot::Script() const {
   const Shot s = Rounded();
-  return fmt::format("at {}f\naim {:.3f} {:.2f}\nwait {}f\nfire\n", s.frame, s.yaw, s.distance, kHoldFrames);
+  return fmt::format("at {}f\naim {:.3f} {:.2f}\nwait {}f\nfire\n", s.frame, s.yaw, s.distance, s.hold);
+}
+
+std::string Shot::Press() const {
+  const Shot s = Rounded();
+  return fmt::format("at {}f\naim {:.3f} {:.2f}\n", s.frame, s.yaw, s.distance);
 }
 
 std::string PlanScript(const std::vector<Shot>& shots) {

@@ -40,7 +40,7 @@ TrialResult PlayTrial(LevelHost& host, const std::vector<Shot>& shots, int shots
   TrialResult r;
   if (!host.Play(PlanScript(shots), r.error)) return r;
   const int planned = shotsBefore + int(shots.size());
-  const int64_t lastShotFrame = shots.empty() ? host.frame() : shots.back().frame + Shot::kHoldFrames;
+  const int64_t lastShotFrame = shots.empty() ? host.frame() : shots.back().ReleaseFrame();
   int resting = 0;
   auto finish = [&](TrialResult::Verdict verdict) {
     r.verdict = verdict;

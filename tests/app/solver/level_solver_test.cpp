@@ -1,8 +1,8 @@
 // The solver on small fixture levels with known answers: a straight shot and a ricochet through a
 // slit narrower than the enemy behind it, whose winning windows follow from the geometry (the
 // rays through the slit's corners, the ricochet unfolded at the wall's face); a level that needs two
-// shots; one that cannot be won; and the quick check that looks for a win below the three-star
-// count.
+// shots; one that cannot be won; and the quick checks that look for a win below the three-star
+// count, or up to it.
 #include "app/solver/aim_scan.h"
 #include "app/solver/difficulty_table.h"
 #include "app/solver/level_host.h"
@@ -15,14 +15,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <filesystem>
 #include <optional>
-#include <unistd.h>
 
 namespace trickshot::solver {
 namespace {
 
-namespace fs = std::filesystem;
 using fixtures::Enemy;
 using fixtures::Wall;
 
@@ -85,29 +82,14 @@ const std::vector<fixtures::FixtureLevel>& Levels() {
   return levels;
 }
 
-int LevelIndex(const std::string& name) {
-  for (size_t i = 0; i < Levels().size(); ++i)
-    if (Levels()[i].name == name) return int(i);
-  return -1;
-}
-
 class LevelSolverTest : public ::testing::Test {
  protected:
-  static inline fs::path root;
-  static void SetUpTestSuite() {
-    root = fs::temp_directory_path() / ("trickshot-solver-fixtures-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fixtures::WriteCatalogue(root, Levels());
-  }
-  static void TearDownTestSuite() { fs::remove_all(root); }
+  static inline fixtures::Catalogue catalogue{"solver-fixtures", Levels()};
+  static void SetUpTestSuite() { catalogue.Write(); }
+  static void TearDownTestSuite() { catalogue.Remove(); }
 
   static SolveRequest Request(const std::string& level, SolverSettings settings) {
-    SolveRequest r;
-    r.funnel = fixtures::kFunnel;
-    r.level = LevelIndex(level);
-    r.assetRoots = {root};
-    r.settings = std::move(settings);
-    return r;
+    return catalogue.Request(level, std::move(settings));
   }
   static int Jobs() { return std::min(4, WorkerPool::AvailableCpus()); }
   static LevelSolution Solve(const std::string& level, bool windows) {
@@ -129,7 +111,7 @@ class LevelSolverTest : public ::testing::Test {
         [&] {
           LevelHost host;
           std::string error;
-          if (!host.Open({fixtures::kFunnel, LevelIndex(level), {root}}, error)) return std::string();
+          if (!host.Open({fixtures::kFunnel, catalogue.Index(level), {catalogue.root()}}, error)) return std::string();
           const Muzzle muzzle(*host.player(), BulletType::Bullet);
           auto passing = [&](engine::Vec2 p, double distance) {
             auto offset = [&](double yaw) {  // > 0: the point lies right of the ray
@@ -233,6 +215,23 @@ TEST_F(LevelSolverTest, TheQuickCheckFindsAWinBelowAGenerousThreeStarCountOnly) 
   const LevelSolution one = SolveLevels(Request("SolverStraight", quick)).at(0);
   EXPECT_EQ(one.searchedShots, 0);
   EXPECT_EQ(one.trials, 0);
+}
+
+// The levels suite's form: plans up to the three-star count, so a level is won with it, or with
+// fewer, or not at all (its count is then out of the search's reach).
+TEST_F(LevelSolverTest, TheQuickCheckUpToTheThreeStarCountTellsWonGenerousAndOutOfReach) {
+  SolverSettings quick = SolverSettings::Quick(Jobs());
+  quick.upToThreeStars = true;
+  const struct {
+    const char* level;
+    int searched, fewest;  // fewest 0: not won
+  } cases[] = {{"SolverTwoShots", 2, 2}, {"SolverGenerous", 2, 1}, {"SolverUnwinnable", 1, 0}};
+  for (const auto& c : cases) {
+    const LevelSolution s = SolveLevels(Request(c.level, quick)).at(0);
+    EXPECT_TRUE(s.error.empty()) << c.level << ": " << s.error;
+    EXPECT_EQ(s.searchedShots, c.searched) << c.level;
+    EXPECT_EQ(s.won() ? s.fewestShots() : 0, c.fewest) << c.level;
+  }
 }
 
 TEST_F(LevelSolverTest, ALevelOutsideTheFunnelIsAnErrorNotACrash) {

@@ -1,9 +1,12 @@
-// Every level of the funnel against the level solver. A level's three-star count should be what a
-// good player needs: its hand-written solution (the suite plays it and wins with three stars)
-// fires exactly that many shots, and a bounded quick search (a coarse grid of aims and firing
-// times, any win, no windows) finds no win with fewer. A level that breaks either is reported
-// with the plan that did it. The levels below are known to be won with fewer shots than their
-// count; the check keeps the list true both ways until their counts are settled.
+// Every level of the funnels against the level solver (funnel C's, and the levels of the boss
+// funnel B that funnel C does not have). A level's three-star count should be what a good player
+// needs: its hand-written solution (the suite plays it and wins with three stars) fires exactly
+// that many shots, and a bounded quick search (a coarse grid of aims and firing times, any win, no
+// windows, plans up to the three-star count) wins with exactly that many: not fewer (the count
+// would be generous) and not none (the count would be out of the solver's reach, so nothing could
+// check it). A level that breaks either is reported, with the plan that won too cheaply. The levels
+// below are known to be won with fewer shots than their count; the check keeps the list true both
+// ways until their counts are settled.
 #include "app/solver/level_solver.h"
 #include "app/solver/solve_mode.h"
 #include "app/solver/worker_pool.h"
@@ -25,25 +28,38 @@ namespace {
 namespace fs = std::filesystem;
 
 // Level files whose three-star count the solver beats (the lead decides on their counts).
-const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29"};
+const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29", "B05", "B10", "B15"};
 
 struct FunnelLevel {
+  std::string funnel;
   int index;
   std::string file;  // "L06" for "Levels/L06"
 };
 void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.file; }
 
-// The levels of the shipped funnel C, read from its file so that new levels join the check.
-std::vector<FunnelLevel> FunnelLevels() {
+// The level files a shipped funnel lists, in its order.
+std::vector<std::string> FunnelFiles(const std::string& funnel) {
   const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
-  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / "C.json");
-  const nlohmann::json funnel = nlohmann::json::parse(in, nullptr, false);
-  std::vector<FunnelLevel> levels;
-  if (!funnel.is_object()) return levels;
-  for (const nlohmann::json& entry : funnel.value("levels", nlohmann::json::array())) {
+  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / (funnel + ".json"));
+  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+  std::vector<std::string> files;
+  if (!json.is_object()) return files;
+  for (const nlohmann::json& entry : json.value("levels", nlohmann::json::array())) {
     const std::string path = entry.get<std::string>();
-    levels.push_back({int(levels.size()), path.substr(path.rfind('/') + 1)});
+    files.push_back(path.substr(path.rfind('/') + 1));
   }
+  return files;
+}
+
+// The levels of funnel C, then those of funnel B that funnel C lacks (its boss levels), read from
+// the funnel files so that new levels join the check.
+std::vector<FunnelLevel> FunnelLevels() {
+  std::vector<FunnelLevel> levels;
+  const std::vector<std::string> c = FunnelFiles("C");
+  for (size_t i = 0; i < c.size(); ++i) levels.push_back({"C", int(i), c[i]});
+  const std::vector<std::string> b = FunnelFiles("B");
+  for (size_t i = 0; i < b.size(); ++i)
+    if (std::find(c.begin(), c.end(), b[i]) == c.end()) levels.push_back({"B", int(i), b[i]});
   return levels;
 }
 
@@ -57,12 +73,13 @@ int FiresIn(const fs::path& solution) {
 
 class LevelThreeStarCount : public ::testing::TestWithParam<FunnelLevel> {};
 
-TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
+TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndWhatTheSolverWinsWith) {
   const FunnelLevel& level = GetParam();
   solver::SolveRequest request;
+  request.funnel = level.funnel;
   request.level = level.index;
   request.settings = solver::SolverSettings::Quick(std::min(2, solver::WorkerPool::AvailableCpus()));
-  request.settings.belowThreeStars = true;
+  request.settings.upToThreeStars = true;
   const std::vector<solver::LevelSolution> solved = solver::SolveLevels(request);
   ASSERT_EQ(solved.size(), 1u);
   const solver::LevelSolution& s = solved[0];
@@ -71,7 +88,9 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
   EXPECT_EQ(fires, s.threeStars) << level.file << ": its solution wins with " << fires
                                  << " shots, but the three-star count is " << s.threeStars;
   const bool known = kKnownGenerous.count(level.file) > 0;
-  if (s.won()) {
+  ASSERT_TRUE(s.won()) << level.file << ": the quick search finds no win within its three-star count " << s.threeStars
+                       << " (searched up to " << s.searchedShots << " shots)";
+  if (s.fewestShots() < s.threeStars) {
     EXPECT_TRUE(known) << level.file << " is won with " << s.fewestShots() << " shots, fewer than its three-star count "
                        << s.threeStars << ":\n"
                        << s.Script();
@@ -79,11 +98,11 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
                            s.fewestShots(), s.threeStars);
   } else {
     EXPECT_FALSE(known) << level.file << " is listed as won with fewer shots than its three-star count, but the check "
-                        << "found no such win (searched up to " << s.searchedShots << " shots): take it off the list";
+                        << "wins it with no fewer than " << s.fewestShots() << ": take it off the list";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels()),
+INSTANTIATE_TEST_SUITE_P(Funnels, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels()),
                          [](const ::testing::TestParamInfo<FunnelLevel>& param) { return param.param.file; });
 
 }  // namespace
