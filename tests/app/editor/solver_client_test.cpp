@@ -57,10 +57,15 @@ TEST(SolverClient, RunsTheSolverAsAChildOnTheEditedLevel) {
   // Answers like the solver when the level is in the asset folder under its resource path.
   const fs::path fake = dir / "fake-solver";
   std::ofstream(fake) << "#!/bin/sh\n"
-                         "# --solve --asset-root ROOT --funnel F --level N --report FILE --out DIR\n"
-                         "grep -q '\"Edited\"' \"$3/Levels/L02.json\" || exit 3\n"
+                         "# --solve --asset-root ROOT [--funnel F] --level N --report FILE --out DIR\n"
+                         "while [ $# -gt 0 ]; do\n"
+                         "  case \"$1\" in --asset-root) root=$2; shift ;; --report) report=$2; shift ;; esac\n"
+                         "  shift\n"
+                         "done\n"
+                         "[ -n \"$root\" ] && [ -n \"$report\" ] || exit 4\n"
+                         "grep -q '\"Edited\"' \"$root/Levels/L02.json\" || exit 3\n"
                          "printf '{\"levels\": [{\"fewestShots\": 1, \"threeStars\": 1, \"shots\": [{\"yaw\": 40, \"weapon\": \"Bullet\", "
-                         "\"window\": {\"yawFrom\": 39, \"yawTo\": 41}}]}]}' > \"$9\"\n"
+                         "\"window\": {\"yawFrom\": 39, \"yawTo\": 41}}]}]}' > \"$report\"\n"
                          "echo solved\n";
   fs::permissions(fake, fs::perms::owner_all);
   LevelPlace place{"Levels/L02", "/unused/L02.json", "C", 1, false};
