@@ -235,7 +235,7 @@ TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
   EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite"));  // the progress store lives in --data-dir
 
   // A level the funnel does not have stops the run with an error.
-  EXPECT_NE(Shell("'" + App().string() + "' --headless --level 40 --frames 5 --data-dir '" + (dir / "data").string() + "'",
+  EXPECT_NE(Shell("'" + App().string() + "' --headless --level 999 --frames 5 --data-dir '" + (dir / "data").string() + "'",
                   dir / "log2"),
             0);
   EXPECT_NE(Read(dir / "log2").find("could not be started"), std::string::npos) << Read(dir / "log2");
