@@ -234,8 +234,9 @@ TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
   EXPECT_EQ(r["progress"]["selectedLevelIdx"], 0);
   EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite"));  // the progress store lives in --data-dir
 
-  // A level the funnel does not have stops the run with an error.
-  EXPECT_NE(Shell("'" + App().string() + "' --headless --level 40 --frames 5 --data-dir '" + (dir / "data").string() + "'",
+  // A level the funnel does not have stops the run with an error (far past the funnel's end, which
+  // moves as levels are added).
+  EXPECT_NE(Shell("'" + App().string() + "' --headless --level 999 --frames 5 --data-dir '" + (dir / "data").string() + "'",
                   dir / "log2"),
             0);
   EXPECT_NE(Read(dir / "log2").find("could not be started"), std::string::npos) << Read(dir / "log2");
