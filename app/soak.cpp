@@ -44,6 +44,8 @@ bool Soak::StartLevel(engine::PlatformSystem& platform, int64_t frame) {
   auto player = std::make_unique<engine::ScriptedInputPlayer>(std::move(parsed));
   player->SetAimMapper(MakeScriptedAimMapper());
   platform.SetScript(std::move(player));
+  // A solution's "at" frames count from its level's start, as in a run of that level alone.
+  platform.StartRunClock();
   if (memoryStartKiB_ == 0) memoryStartKiB_ = ResidentKiB();
   engine::Log::Info("Soak: level {} of {}: {} (memory {} KiB)", won_ + 1, levels_, levelFile_, ResidentKiB());
   return true;

@@ -222,6 +222,9 @@ engine::Routine GameController::DelayedWin() {
 engine::Routine GameController::WaitForAndDoSlowMotion(engine::Vec3 targetPosition, engine::Vec3 extents) {
   co_await engine::WaitRealSeconds{GameSettings::InGame().slowMotionDelayAfterWin};
   if (PlayerData::LevelState() == LevelState::Lost) co_return;  // the defeat route took over
+  // A hostage hit in that second loses once nothing of the shot moves any more, even when the
+  // shot (a grenade reporting its blast in slowed time) moves on past this second.
+  if (PlayerData::hostageWasHit) co_return;
   GameManager* manager = GameManager::Instance();
   if (manager) manager->PreLevelWon(targetPosition, extents);
   PlayerData::SetLevelState(LevelState::Won);

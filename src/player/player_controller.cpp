@@ -500,7 +500,9 @@ void PlayerController::SwingKatana() {
 void PlayerController::AfterFire() {
   lastShotTime = float(engine::Time::time());
   const BulletType oldType = bulletSetting.bulletType;
-  const float oldDelay = delayBetweenShots;
+  // The fired weapon's own delay: the field may still hold the sum of the last change, and carrying
+  // it on would make every change in a row wait longer than the one before.
+  const float oldDelay = bulletSetting.delayBetweenShots;
   if (GameController* controller = Controller()) controller->BulletShoot();
   WeaponFireAnimation();
   bulletSetting = SettingOf(CurrentBulletType());

@@ -234,7 +234,8 @@ TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
   EXPECT_EQ(r["progress"]["selectedLevelIdx"], 0);
   EXPECT_TRUE(fs::exists(dir / "data" / "prefs.sqlite"));  // the progress store lives in --data-dir
 
-  // A level the funnel does not have stops the run with an error.
+  // A level the funnel does not have stops the run with an error (far past the funnel's end, which
+  // moves as levels are added).
   EXPECT_NE(Shell("'" + App().string() + "' --headless --level 999 --frames 5 --data-dir '" + (dir / "data").string() + "'",
                   dir / "log2"),
             0);

@@ -112,6 +112,34 @@ void Static(std::vector<PropModel>& out) {
   wall("Wall8", 8, 2);
   wall("WallTall4", 4, 4);
   wall("WallLow2", 2, 0.6f);
+  wall("Wall6", 6, 2);
+  {
+    // Waist-high cover: it stops a shot fired from the floor (the bullet plane is 1 up) but not one
+    // fired from a balcony, and a grenade clears it easily.
+    ModelNode r = Root("CoverLow2");
+    KitMesh m;
+    m.Box({-1, 0, -0.3f}, {1, 0.12f, 0.3f}, kMid, 0.02f);
+    for (int i = 0; i < 4; ++i) {
+      const float x0 = -1 + 0.5f * float(i);
+      m.Box({x0 + 0.02f, 0.12f, -0.27f}, {x0 + 0.48f, 1.18f, 0.27f}, i % 2 ? Shade(kWhite, 0.95f) : kWhite, 0.04f);
+    }
+    m.BoxTopColor({-1, 1.18f, -0.3f}, {1, 1.3f, 0.3f}, kMid, kLight, 0.03f);
+    r.AddMesh("Mesh", "CoverLow2Body", m);
+    AddBoxCollider(r, {-1, 0, -0.3f}, {1, 1.3f, 0.3f});
+    out.push_back({"Static", r});
+  }
+  {
+    // The core of a ring arena: a wide block with a darker band at the bullet plane.
+    ModelNode r = Root("BlockWide4");
+    KitMesh m;
+    m.Box({-2, 0, -2}, {2, 0.14f, 2}, kMid, 0.03f);
+    m.Box({-1.98f, 0.14f, -1.98f}, {1.98f, 0.8f, 1.98f}, kWhite, 0.03f);
+    m.Box({-2, 0.8f, -2}, {2, 1.2f, 2}, Shade(kWhite, 0.9f), 0.03f);
+    m.BoxTopColor({-1.98f, 1.2f, -1.98f}, {1.98f, 2, 1.98f}, kWhite, kLight, 0.05f);
+    r.AddMesh("Mesh", "BlockWide4Body", m);
+    AddBoxCollider(r, {-2, 0, -2}, {2, 2, 2});
+    out.push_back({"Static", r});
+  }
   {
     ModelNode r = Root("Pillar");
     KitMesh m;
@@ -233,6 +261,55 @@ void Floors(std::vector<PropModel>& out) {
   floor("FloorTile2", 2, 2, 0.5f, 0);
   floor("FloorStrip2x10", 2, 10, 0.5f, 0);
   floor("FloorRaised4x4", 4, 4, 1, 1);
+  // Raised floors for arenas of several heights: a stage half a unit up (a shot from the floor
+  // flies over its edge and meets whoever stands on it) and a balcony 1.2 up (a player on it fires
+  // 2.2 up, over walls 2 high).
+  floor("FloorStage4x6", 4, 6, 0.5f, 0.5f);
+  floor("FloorBalcony4x4", 4, 4, 1.2f, 1.2f);
+  // Stairs up to those two heights, two wide, climbing towards +z from the origin at the bottom
+  // of the first riser; one box collider per step, so characters walk them as floor.
+  auto steps = [&](const char* name, int count, float rise, float tread) {
+    ModelNode r = Root(name);
+    KitMesh m;
+    for (int i = 0; i < count; ++i) {
+      const float z0 = tread * float(i), top = rise * float(i + 1);
+      const Color treadColor = i % 2 ? kWhite : Shade(kWhite, 0.93f);
+      m.Box({-1, 0, z0}, {1, top - 0.05f, z0 + tread}, kMid, 0.02f);
+      m.BoxTopColor({-0.98f, top - 0.05f, z0 + 0.02f}, {0.98f, top, z0 + tread - 0.02f}, treadColor, treadColor);
+    }
+    r.AddMesh("Mesh", std::string(name) + "Body", m);
+    for (int i = 0; i < count; ++i)
+      AddBoxCollider(r, {-1, 0, tread * float(i)}, {1, rise * float(i + 1), tread * float(i + 1)}, i);
+    out.push_back({"Floor", r});
+  };
+  steps("FloorStepsLow2", 2, 0.25f, 0.6f);
+  steps("FloorStepsHigh2", 4, 0.3f, 0.5f);
+  {
+    // A ramp two wide rising 0.5 over 2 towards +z: characters walk up it to a stage.
+    ModelNode r = Root("FloorRamp2");
+    auto wedge = [](const Color& slope, const Color& sides) {
+      const Vec3 a{-1, 0, 0}, b{1, 0, 0}, c{-1, 0.5f, 2}, d{1, 0.5f, 2}, e{-1, 0, 2}, f{1, 0, 2};
+      KitMesh w;
+      w.Face({a, b, d, c}, slope, {0, 2, -0.5f});
+      w.Face({e, f, d, c}, sides, {0, 0, 1});
+      w.Face({a, b, f, e}, sides, {0, -1, 0});
+      w.Face({a, e, c}, sides, {-1, 0, 0});
+      w.Face({b, f, d}, sides, {1, 0, 0});
+      return w;
+    };
+    KitMesh m = wedge(kWhite, kMid);
+    for (int i = 0; i < 4; ++i) {
+      // Grip stripes across the slope, a hair above it.
+      const float z0 = 0.1f + 0.5f * float(i), z1 = z0 + 0.2f;
+      const Vec3 lift{0, 0.01f, 0};
+      m.Face({Vec3{-0.95f, z0 / 4, z0} + lift, Vec3{0.95f, z0 / 4, z0} + lift, Vec3{0.95f, z1 / 4, z1} + lift,
+              Vec3{-0.95f, z1 / 4, z1} + lift},
+             kMid, {0, 2, -0.5f});
+    }
+    r.AddMesh("Mesh", "FloorRamp2Body", m);
+    AddMeshCollider(r, wedge(kWhite, kWhite));
+    out.push_back({"Floor", r});
+  }
 }
 
 void Moveables(std::vector<PropModel>& out) {
@@ -886,7 +963,7 @@ std::vector<PropModel> BuildPropKit() {
 std::vector<KindNames> PropKindNames() {
   return {
       {"StaticObject", {"Wall2", "Wall4", "Wall8", "WallTall4", "WallLow2", "Pillar", "PillarRound", "Corner", "Deflector",
-                        "Absorber", "Block1", "Block2", "Ledge", "Plant", "Lamp"}},
+                        "Absorber", "Block1", "Block2", "Ledge", "Plant", "Lamp", "Wall6", "CoverLow2", "BlockWide4"}},
       {"MoveableObject", {"SlideWall4", "SlideDoor2", "Platform3", "Elevator2", "SpinBar6", "Gate2", "Crusher2", "SecretWall4"}},
       {"DynamicObject", {"Domino", "DominoSmall", "Crate", "CrateSmall", "Barrel", "Ball", "Boulder", "Plank3", "PillarTopple", "Weight"}},
       {"Bomb", {"Bomb", "BarrelExplosive", "TNT"}},
@@ -894,7 +971,8 @@ std::vector<KindNames> PropKindNames() {
       {"Destructible", {"GlassPane", "CrateWood", "WallBrick", "Vase", "FenceWood", "IceBlock"}},
       {"Shield", {"ShieldWall2", "ShieldWall4", "ShieldArc", "ShieldRing"}},
       {"Attractor", {"Radio", "Boombox", "TV"}},
-      {"Floor", {"Floor12x26", "Floor16x32", "FloorTile2", "FloorStrip2x10", "FloorRaised4x4"}},
+      {"Floor", {"Floor12x26", "Floor16x32", "FloorTile2", "FloorStrip2x10", "FloorRaised4x4", "FloorStage4x6",
+                 "FloorBalcony4x4", "FloorStepsLow2", "FloorStepsHigh2", "FloorRamp2"}},
   };
 }
 

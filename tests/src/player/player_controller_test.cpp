@@ -379,6 +379,27 @@ TEST_F(PlayerLevelTest, AWeaponChangeDrawsTheNextWeaponAfterBothDelays) {
   EXPECT_TRUE(p->IsInvoking("Reload")) << "the same weapon next: a reload";
 }
 
+// Two changes in a row: the second waits the shotgun's delay and the pistol's, not the first
+// change's sum carried on (a press after those two delays fires).
+TEST_F(PlayerLevelTest, EachWeaponChangeWaitsTheDelaysOfTheTwoWeaponsItJoins) {
+  AddLevel({{"Bullet", 1}, {"Shell", 1}, {"Bullet", 1}},
+           {kFloor, kPlayer, kBystander, Prop("Wall", {0, 0, 9}, "StaticObject", "Wall8")});
+  Boot();
+  PlayerController* p = player();
+  const float pistol = SettingOf(BulletType::Bullet).delayBetweenShots;
+  const float shotgun = SettingOf(BulletType::Shell).delayBetweenShots;
+  AimSequence({0}, 3);
+  ASSERT_EQ(shotsFired(), 1);
+  Frames(int((pistol + shotgun) * 50) + 5);
+  AimSequence({0}, 3);
+  ASSERT_EQ(shotsFired(), 2);
+  EXPECT_EQ(p->GetCurrentBulletType(), BulletType::Bullet);
+  EXPECT_FLOAT_EQ(p->delayBetweenShots, shotgun + pistol);
+  Frames(int((shotgun + pistol) * 50) + 5);
+  AimSequence({0}, 3);
+  EXPECT_EQ(shotsFired(), 3) << "the press after the shotgun's and the pistol's delays is armed";
+}
+
 }  // namespace
 
 namespace {

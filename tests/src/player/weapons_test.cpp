@@ -143,6 +143,26 @@ TEST_F(PlayerLevelTest, AGrenadeThrownAtAnEnemyKillsItAndThrowsTheCrateBeside) {
   EXPECT_GT(away, 1.0f) << "the blast threw the crate away from it";
 }
 
+// The blast that fells the last enemy also fells the hostage beside it. The grenade reports its
+// end a second of slowed time after the blast, which outlasts the slow motion's first real second:
+// the hostage's hit must still lose the level, not let the win through.
+TEST_F(PlayerLevelTest, AHostageFelledByTheBlastThatFellsTheLastEnemyLosesTheLevel) {
+  AddLevel({{"Grenade", 1}}, {kFloor, kPlayer, Prop("Target", {0, 0, 2}, "Character", "Enemy", 180),
+                              Prop("Hostage", {1.0f, 0, 2.4f}, "Character", "Hostage", 180)});
+  Boot();
+  Character* target = CharacterNear({0, 0, 2});
+  Character* hostage = CharacterNear({1.0f, 0, 2.4f});
+  AimSequence({0}, 3, 2.5f);
+  Grenade* g = player()->grenades[0].get();
+  while (!g->HasBlown() && shotsFired() == 1) Frame();
+  Frames(5);
+  ASSERT_TRUE(target->HasBeenHit());
+  ASSERT_TRUE(hostage->HasBeenHit());
+  Frames(500);
+  EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
+  EXPECT_EQ(PlayerData::GetStarsInLevel(0), 0);
+}
+
 TEST_F(PlayerLevelTest, AGrenadeShotWithoutItsTemplateSpendsTheShotAndNamesTheLevelAndField) {
   AddLevel({{"Grenade", 1}, {"Bullet", 1}}, {kFloor, kPlayer, kBystander});
   Boot();

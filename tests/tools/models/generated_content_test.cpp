@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -93,6 +95,57 @@ TEST_F(GeneratedContentTest, EveryNamedPropResolvesToItsOwnModel) {
   }
   EXPECT_FALSE(MeshAssets::ShouldAddArrowsToMesh("SecretWall4"));
   for (const char* name : {"Enemy", "EnemyBoss", "Hostage", "Player"}) EXPECT_NE(MeshAssets::GetCharacterMeshData(name), nullptr) << name;
+}
+
+// The highest point of a model's colliders straight above (x, z), or nothing when no collider
+// lies under it: where a character or the player stands on the piece, and what a level shot at
+// some height meets.
+std::optional<float> ColliderTopAt(const MeshData& record, float x, float z) {
+  std::optional<float> top;
+  for (const engine::MeshPtr& mesh : record.colliderMeshes.meshes) {
+    const auto& v = mesh->vertices();
+    const auto& t = mesh->triangles();
+    for (size_t i = 0; i + 2 < t.size(); i += 3) {
+      const Vec3 a = v[t[i]], b = v[t[i + 1]], c = v[t[i + 2]];
+      const float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+      if (std::abs(det) < 1e-9f) continue;  // an upright face
+      const float wa = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / det;
+      const float wb = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / det;
+      const float wc = 1 - wa - wb;
+      if (wa < -1e-4f || wb < -1e-4f || wc < -1e-4f) continue;
+      const float y = wa * a.y + wb * b.y + wc * c.y;
+      if (!top || y > *top) top = y;
+    }
+  }
+  return top;
+}
+
+TEST_F(GeneratedContentTest, ArenaPiecesStandAtTheHeightsLevelsBuildOn) {
+  // Characters stand on stages and stairs, the player on a balcony fires 1 above it, over walls 2
+  // high but not over tall ones; waist-high cover stops a shot from the floor only.
+  struct Case {
+    const char* name;
+    float x, z;
+    std::optional<float> top;
+  };
+  const Case cases[] = {
+      {"FloorStage4x6", 0, 0, 0.5f},        {"FloorStage4x6", 1.9f, 2.9f, 0.5f}, {"FloorStage4x6", 2.1f, 0, std::nullopt},
+      {"FloorBalcony4x4", -1.9f, 1.9f, 1.2f}, {"FloorStepsLow2", 0, 0.3f, 0.25f}, {"FloorStepsLow2", 0.9f, 0.9f, 0.5f},
+      {"FloorStepsLow2", 0, -0.1f, std::nullopt}, {"FloorStepsHigh2", 0, 0.25f, 0.3f}, {"FloorStepsHigh2", 0, 1.75f, 1.2f},
+      {"FloorRamp2", 0, 1.0f, 0.25f},       {"FloorRamp2", -0.9f, 1.9f, 0.475f}, {"FloorRamp2", 0, 2.1f, std::nullopt},
+      {"CoverLow2", 0.9f, 0.2f, 1.3f},      {"Wall6", 2.9f, 0, 2.0f},            {"BlockWide4", -1.9f, 1.9f, 2.0f},
+  };
+  ASSERT_NE(MeshAssets::Instance(), nullptr);
+  for (const Case& c : cases) {
+    const MeshDataPtr record = MeshAssets::GetMeshData(c.name);
+    ASSERT_NE(record, nullptr) << c.name;
+    ASSERT_EQ(record->name, c.name);
+    const std::optional<float> top = ColliderTopAt(*record, c.x, c.z);
+    ASSERT_EQ(top.has_value(), c.top.has_value()) << c.name << " at (" << c.x << ", " << c.z << ")";
+    if (top) {
+      EXPECT_NEAR(*top, *c.top, 1e-3f) << c.name << " at (" << c.x << ", " << c.z << ")";
+    }
+  }
 }
 
 TEST_F(GeneratedContentTest, DebrisPiecesTileTheirIntactProp) {
