@@ -28,6 +28,8 @@ class SceneObject final : public Object {
   void SetName(std::string name) { name_ = std::move(name); }
   int layer() const { return layer_; }
   void SetLayer(int layer);  // 0..31; other values are refused with a warning
+  // Grows whenever any object's layer changes (for systems that mirror layers).
+  static uint64_t layerChanges();
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -45,7 +47,9 @@ class SceneObject final : public Object {
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->SetContactHooks(ContactHooksOf<T>());
+    return static_cast<T*>(AddComponent(std::move(component)));
   }
   // Adds an already made component (Awake/OnEnable run now when the object is active).
   Component* AddComponent(std::unique_ptr<Component> component);

@@ -201,7 +201,10 @@ void Collider::OnDestroy() {
   if (system_) system_->Unregister(*this);
 }
 
-void Collider::Changed() { shapeDirty_ = true; }
+void Collider::Changed() {
+  shapeDirty_ = true;
+  if (system_) system_->ColliderChanged();
+}
 
 void Collider::SetTrigger(bool on) {
   isTrigger_ = on;

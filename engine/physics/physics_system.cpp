@@ -60,17 +60,6 @@ Rigidbody* OwnerOf(Collider& c) {
   return nullptr;
 }
 
-// Components on the collider's object and, when different, on the body's object.
-std::vector<Handle<Component>> Receivers(Collider& c, Rigidbody* body) {
-  std::vector<Handle<Component>> out;
-  auto addFrom = [&](SceneObject& o) {
-    for (auto& comp : o.components()) out.emplace_back(comp.get());
-  };
-  addFrom(c.sceneObject());
-  if (body && &body->sceneObject() != &c.sceneObject()) addFrom(body->sceneObject());
-  return out;
-}
-
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(Engine& engine, const PhysicsWorldSettings& settings) : engine_(engine), world_(settings) {
@@ -206,10 +195,27 @@ void PhysicsSystem::ApplySettings(Rigidbody& rb) {
 
 void PhysicsSystem::SyncTransforms() {
   if (!discovered_) Discover();
-  for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
-  for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  const bool unchanged = !structureDirty_ && !collidersDirty_ && Transform::latestVersion() == syncedTransforms_ &&
+                         SceneObject::layerChanges() == syncedLayers_;
+  if (unchanged) {
+    // No transform, layer or collider changed: only materials, whose fields are set directly.
+    for (Collider* c : colliders_) {
+      if (!c->collider_) continue;
+      const PhysicsMaterialDesc m = c->material_ ? c->material_->Desc() : PhysicsMaterialDesc{};
+      if (!SameMaterial(m, c->seenMaterial_)) {
+        world_.SetColliderMaterial(c->collider_, m);
+        c->seenMaterial_ = m;
+      }
+    }
+  } else {
+    for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
+    for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  }
   for (size_t i = 0; i < joints_.size(); ++i) SyncJoint(*joints_[i]);
   structureDirty_ = false;
+  collidersDirty_ = false;
+  syncedTransforms_ = Transform::latestVersion();
+  syncedLayers_ = SceneObject::layerChanges();
 }
 
 void PhysicsSystem::SyncBody(Rigidbody& rb) {
@@ -348,6 +354,7 @@ void PhysicsSystem::PhysicsStep(float) {
 }
 
 void PhysicsSystem::WriteBack() {
+  if (world_.awakeBodyCount() == 0) return;  // every pose is where the last write left it
   struct Item {
     int depth;
     size_t order;
@@ -368,6 +375,13 @@ void PhysicsSystem::WriteBack() {
   for (const Item& it : moving) it.rb->seenVersion_ = it.rb->transform().version();
   for (Collider* c : colliders_)
     if (c->owner_ && !world_.IsSleeping(c->owner_->body_)) c->seenVersion_ = c->transform().version();
+  // The poses written here are no teleports: when every body and collider has seen its transform
+  // (none sits below a moved body without moving itself), the next sync need not look again.
+  bool allSeen = true;
+  for (size_t i = 0; i < bodies_.size() && allSeen; ++i) allSeen = bodies_[i]->transform().version() == bodies_[i]->seenVersion_;
+  for (size_t i = 0; i < colliders_.size() && allSeen; ++i)
+    allSeen = colliders_[i]->transform().version() == colliders_[i]->seenVersion_;
+  if (allSeen) syncedTransforms_ = Transform::latestVersion();
 }
 
 void PhysicsSystem::PreRender(float interpolation) {
@@ -381,11 +395,40 @@ void PhysicsSystem::PreRender(float interpolation) {
 
 void PhysicsSystem::SceneUnloading() {}
 
+bool PhysicsSystem::HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks) {
+  for (auto& comp : c.sceneObject().components())
+    if (comp->contactHooks() & hooks) return true;
+  if (body && &body->sceneObject() != &c.sceneObject())
+    for (auto& comp : body->sceneObject().components())
+      if (comp->contactHooks() & hooks) return true;
+  return false;
+}
+
+// Components on the collider's object and, when different, on the body's object, that listen.
+void PhysicsSystem::CollectReceivers(Collider& c, Rigidbody* body, uint8_t hooks) {
+  receivers_.clear();
+  auto addFrom = [&](SceneObject& o) {
+    for (auto& comp : o.components())
+      if (comp->contactHooks() & hooks) receivers_.emplace_back(comp.get());
+  };
+  addFrom(c.sceneObject());
+  if (body && &body->sceneObject() != &c.sceneObject()) addFrom(body->sceneObject());
+}
+
 void PhysicsSystem::Dispatch() {
-  const std::vector<ContactEvent> events(world_.contactEvents().begin(), world_.contactEvents().end());
-  const std::vector<ContactPoint> points(world_.contactPoints().begin(), world_.contactPoints().end());
+  // The same contacts as last step to the same components: when none of them listened then, none
+  // does now.
+  if (world_.contactsRepeated() && lastDispatchSilent_ && Component::instanceChanges() == dispatchedComponents_) return;
+  dispatchedComponents_ = Component::instanceChanges();
+  bool silent = true;
+  // The world's event lists stay as they are until its next step, which no callback takes.
+  const std::span<const ContactEvent> events = world_.contactEvents();
+  const std::span<const ContactPoint> points = world_.contactPoints();
+  const int64_t step = world_.stepCount();
   dispatching_ = true;
   for (const ContactEvent& e : events) {
+    if (world_.stepCount() != step) break;
+    const uint8_t hooks = e.trigger ? kTriggerHooks : kCollisionHooks;
     for (int side = 0; side < 2; ++side) {
       const ColliderId selfId = side == 0 ? e.colliderA : e.colliderB;
       const ColliderId otherId = side == 0 ? e.colliderB : e.colliderA;
@@ -394,10 +437,15 @@ void PhysicsSystem::Dispatch() {
       auto* other = static_cast<Collider*>(world_.ColliderUser(otherId));
       if (!self || !other) break;
       auto* selfBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(selfId)));
+      if (!HasReceivers(*self, selfBody, hooks)) continue;
+      silent = false;
       auto* otherBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(otherId)));
       const Handle<Collider> otherHandle(other);
+      CollectReceivers(*self, selfBody, hooks);
+      // Callbacks may add or remove components: deliver to the list as it was.
+      const std::vector<Handle<Component>> receivers = receivers_;
       if (e.trigger) {
-        for (Handle<Component>& h : Receivers(*self, selfBody)) {
+        for (const Handle<Component>& h : receivers) {
           Component* comp = h.get();
           Collider* o = otherHandle.get();
           if (!comp || !o || !comp->isActiveAndEnabled()) continue;
@@ -419,7 +467,7 @@ void PhysicsSystem::Dispatch() {
       }
       collision.impulse = e.impulse * sign;
       collision.relativeVelocity = e.relativeVelocity * sign;
-      for (Handle<Component>& h : Receivers(*self, selfBody)) {
+      for (const Handle<Component>& h : receivers) {
         Component* comp = h.get();
         if (!comp || !comp->isActiveAndEnabled() || !otherHandle) continue;
         if (e.phase == ContactPhase::Enter) comp->OnCollisionEnter(collision);
@@ -429,6 +477,7 @@ void PhysicsSystem::Dispatch() {
     }
   }
   dispatching_ = false;
+  lastDispatchSilent_ = silent;
 }
 
 RaycastHit PhysicsSystem::ToHit(const QueryHit& h) const {

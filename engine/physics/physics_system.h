@@ -55,6 +55,8 @@ class PhysicsSystem : public EngineSystem {
   void Unregister(Joint& joint);
   // Marks the attachment of colliders to bodies for re-checking (a body or collider came or went).
   void StructureChanged() { structureDirty_ = true; }
+  // A collider's own fields changed (size, centre): the next sync re-reads the colliders.
+  void ColliderChanged() { collidersDirty_ = true; }
   BodyId EnsureBody(Rigidbody& body);
   void ApplySettings(Rigidbody& body);
 
@@ -67,6 +69,9 @@ class PhysicsSystem : public EngineSystem {
   void DestroyBodyOf(Rigidbody& body);
   void WriteBack();
   void Dispatch();
+  // Whether any component on the collider's object or its body's object overrides the hooks.
+  static bool HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks);
+  void CollectReceivers(Collider& c, Rigidbody* body, uint8_t hooks);
   RaycastHit ToHit(const QueryHit& hit) const;
 
   Engine& engine_;
@@ -76,7 +81,17 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Joint*> joints_;
   bool discovered_ = false;
   bool structureDirty_ = true;
+  bool collidersDirty_ = true;
   bool dispatching_ = false;
+  // What the last sync saw; a sync finding all three unchanged (and nothing dirty) has no pose,
+  // layer or shape to re-read.
+  uint64_t syncedTransforms_ = 0;
+  uint64_t syncedLayers_ = 0;
+  // Whether the last dispatch found no listening component, and the component count then: a step
+  // that repeats its contacts to the same components has nothing to deliver either.
+  bool lastDispatchSilent_ = false;
+  uint64_t dispatchedComponents_ = 0;
+  std::vector<Handle<Component>> receivers_;
 };
 
 // Queries and settings on the current engine's physics system (empty results without one).

@@ -177,8 +177,17 @@ struct PhysicsWorld::Impl {
   std::vector<TouchingPair> touches;
   std::vector<ContactPoint> scratchPoints;
   std::vector<TouchingPair> previous;  // last step's pairs, sorted by key
+  std::vector<TouchingPair> current;   // scratch for the merge walk
+  std::vector<const TouchingPair*> parts;
   std::vector<ContactEvent> events;
   std::vector<ContactPoint> points;
+  // A step at rest (every object in Bullet's world asleep or static before it, and velocities as
+  // the last step left them) leaves every manifold as it was, so its contacts are the last step's;
+  // `readManifolds` is the manifold list they were read from.
+  bool stepAtRest = false;
+  bool contactsRepeated = false;
+  std::vector<const btPersistentManifold*> readManifolds;
+  size_t awakeBodies = 0;  // bodies that did not read as asleep after the last step
 
   explicit Impl(const PhysicsWorldSettings& s);
   ~Impl();
@@ -285,6 +294,10 @@ struct PhysicsWorld::Impl {
   // Drops remembered pairs of a collider so no exit is reported for it.
   void ForgetPairs(uint32_t colliderIndex);
   void GatherContacts();
+  // True when Bullet's manifold list is the one the last contacts were read from.
+  bool SameManifolds() const;
+  // The last step's contacts again: pairs that stay, none entering or leaving.
+  void RepeatContacts();
 };
 
 }  // namespace engine
