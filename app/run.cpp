@@ -159,7 +159,7 @@ int RunValidate(const AppOptions& o) {
   return LevelValidator::Clean(checks) ? 0 : 1;
 }
 
-int Run(const AppOptions& o) {
+int Run(const AppOptions& o, RunObserver* observer) {
   if (o.validate) return RunValidate(o);
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
@@ -210,6 +210,8 @@ int Run(const AppOptions& o) {
   auto& platform = engine.AddSystem<PlatformSystem>(engine, window.get());
   platform.SetHeadlessScreenSize({float(o.width), float(o.height)});
   auto& render = engine.AddSystem<RenderSystem>(std::move(backend));
+  // Headless runs draw nothing: no frame is planned.
+  render.planning = !o.headless;
   const Vec2 screen = platform.screenSize();
   render.SetTargetSize(int(screen.x), int(screen.y));
   platform.onResize = [&render](const Vec2& s) { render.SetTargetSize(int(s.x), int(s.y)); };
@@ -265,6 +267,7 @@ int Run(const AppOptions& o) {
   const float fixedSeconds = 1.0f / float(o.frameRate);
   int64_t frameLimit = o.frames ? *o.frames : (o.headless && !scripted ? 60 : -1);
 
+  if (observer) observer->Started(engine);
   Log::Info("Running {} at {} frames per second{}", o.headless ? "headless" : (o.screenshot.empty() ? "windowed" : "capture"),
             o.frameRate, fixedStep ? " (fixed frame time)" : "");
   auto last = SteadyClock::now();
@@ -292,7 +295,9 @@ int Run(const AppOptions& o) {
         Log::Info("Screenshot of frame {} written to {} ({}x{})", frame, o.screenshot, w, h);
       }
     }
-    platform.frameTimer().AddFrame(std::chrono::duration<double>(SteadyClock::now() - start).count());
+    const double frameSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    platform.frameTimer().AddFrame(frameSeconds);
+    if (observer) observer->FrameDone(frame, engine, frameSeconds);
     if (window) window->SwapBuffers();
     if (engine.quitRequested()) break;
     // A scripted run without --frames ends one frame after its script does, in every mode.

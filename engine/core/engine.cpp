@@ -4,6 +4,7 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace engine {
 
@@ -25,6 +26,32 @@ void ForEachRunning(Scene& scene, std::vector<Handle<Component>>& buffer, F&& ho
   }
 }
 }  // namespace
+
+const char* FramePhaseName(FramePhase phase) {
+  static const char* names[kFramePhaseCount] = {"logic", "physics", "animation", "UI", "render planning"};
+  return names[int(phase)];
+}
+
+double FrameProfile::total() const {
+  double sum = 0;
+  for (double s : seconds) sum += s;
+  return sum;
+}
+
+namespace {
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+void Engine::Charge(FramePhase phase) {
+  if (!profiling_) return;
+  const double now = ThreadCpuSeconds();
+  profile_.seconds[int(phase)] += now - profileMark_;
+  profileMark_ = now;
+}
 
 Engine::Engine() {
   previous_ = g_current;
@@ -87,7 +114,11 @@ void Engine::RunFixedStep() {
   RunPendingStarts();
   ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.FixedUpdate(); });
   routines_->ResumePhysicsStepWaits();
-  for (EngineSystem* s : systemsInOrder_) s->PhysicsStep(clock_.fixedDeltaTime);
+  for (EngineSystem* s : systemsInOrder_) {
+    Charge(FramePhase::Logic);
+    s->PhysicsStep(clock_.fixedDeltaTime);
+    Charge(s->phase());
+  }
   clock_.inFixedStep = false;
 }
 
@@ -102,8 +133,20 @@ void Engine::RunFrame(float realSeconds) {
   clock_.unscaledTime += unscaled;
   clock_.deltaTime = unscaled * clock_.timeScale;
   clock_.time += clock_.deltaTime;
+  if (profiling_) {
+    profile_ = {};
+    profileMark_ = ThreadCpuSeconds();
+  }
+  // Each system call is charged to its system's phase, the rest to logic.
+  auto eachSystem = [&](auto&& call) {
+    for (EngineSystem* s : systemsInOrder_) {
+      Charge(FramePhase::Logic);
+      call(*s);
+      Charge(s->phase());
+    }
+  };
 
-  for (EngineSystem* s : systemsInOrder_) s->BeginFrame();
+  eachSystem([](EngineSystem& s) { s.BeginFrame(); });
 
   clock_.accumulator += clock_.deltaTime;
   const double step = clock_.fixedDeltaTime;
@@ -117,12 +160,12 @@ void Engine::RunFrame(float realSeconds) {
   routines_->ResumeFrameWaits();
   invokes_->RunDue();
   ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.LateUpdate(); });
-  for (EngineSystem* s : systemsInOrder_) s->Animate(clock_.deltaTime);
+  eachSystem([&](EngineSystem& s) { s.Animate(clock_.deltaTime); });
   float interpolation = Time::interpolationFactor();
-  for (EngineSystem* s : systemsInOrder_) s->PreRender(interpolation);
-  for (EngineSystem* s : systemsInOrder_) s->Render();
+  eachSystem([&](EngineSystem& s) { s.PreRender(interpolation); });
+  eachSystem([](EngineSystem& s) { s.Render(); });
   routines_->ResumeEndOfFrameWaits();
-  for (EngineSystem* s : systemsInOrder_) s->EndFrame();
+  eachSystem([](EngineSystem& s) { s.EndFrame(); });
   scene_->FlushDestroyed();
 
   if (hasPendingScene_) {
@@ -130,6 +173,7 @@ void Engine::RunFrame(float realSeconds) {
     std::string name = std::move(pendingScene_);
     BuildScene(name);
   }
+  Charge(FramePhase::Logic);
   g_current = outer;
 }
 

@@ -217,6 +217,7 @@ void Collider::SetCenter(const Vec3& local) {
 void Collider::SetSharedMaterial(AssetPtr<PhysicsMaterial> material) {
   material_ = std::move(material);
   ownMaterial_ = false;
+  Changed();
 }
 PhysicsMaterial& Collider::material() {
   if (!ownMaterial_) {
@@ -227,6 +228,7 @@ PhysicsMaterial& Collider::material() {
     }
     material_ = std::move(copy);
     ownMaterial_ = true;
+    Changed();
   }
   return *material_;
 }

@@ -197,19 +197,21 @@ void PhysicsSystem::SyncTransforms() {
   if (!discovered_) Discover();
   const bool unchanged = !structureDirty_ && !collidersDirty_ && Transform::latestVersion() == syncedTransforms_ &&
                          SceneObject::layerChanges() == syncedLayers_;
-  if (unchanged) {
-    // No transform, layer or collider changed: only materials, whose fields are set directly.
-    for (Collider* c : colliders_) {
-      if (!c->collider_) continue;
-      const PhysicsMaterialDesc m = c->material_ ? c->material_->Desc() : PhysicsMaterialDesc{};
-      if (!SameMaterial(m, c->seenMaterial_)) {
-        world_.SetColliderMaterial(c->collider_, m);
-        c->seenMaterial_ = m;
-      }
-    }
-  } else {
+  // No transform, layer or collider changed: nothing to re-read (materials are read per step).
+  if (!unchanged) {
     for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
     for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  }
+  if (structureDirty_ || collidersDirty_) {
+    // The colliders or their materials changed: watch each material once. (The order of the
+    // watches decides nothing: changes are applied in collider order.)
+    std::vector<std::shared_ptr<const PhysicsMaterial>> used;
+    for (Collider* c : colliders_)
+      if (c->material_) used.push_back(c->material_);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    materials_.clear();
+    for (auto& m : used) materials_.push_back({m, m->Desc()});
   }
   for (size_t i = 0; i < joints_.size(); ++i) SyncJoint(*joints_[i]);
   structureDirty_ = false;
@@ -346,8 +348,27 @@ void PhysicsSystem::SyncJoint(Joint& j) {
   j.pending_ = false;
 }
 
+void PhysicsSystem::SyncMaterials() {
+  bool changed = false;
+  for (MaterialWatch& w : materials_)
+    if (!SameMaterial(w.material->Desc(), w.seen)) {
+      w.seen = w.material->Desc();
+      changed = true;
+    }
+  if (!changed) return;
+  for (Collider* c : colliders_) {
+    if (!c->collider_) continue;
+    const PhysicsMaterialDesc m = c->material_ ? c->material_->Desc() : PhysicsMaterialDesc{};
+    if (!SameMaterial(m, c->seenMaterial_)) {
+      world_.SetColliderMaterial(c->collider_, m);
+      c->seenMaterial_ = m;
+    }
+  }
+}
+
 void PhysicsSystem::PhysicsStep(float) {
   SyncTransforms();
+  SyncMaterials();
   world_.Step();
   WriteBack();
   Dispatch();

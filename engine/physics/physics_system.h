@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_layers.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/physics_material.h"
 #include "engine/physics/physics_world.h"
 
 #include <optional>
@@ -25,6 +26,7 @@ class PhysicsSystem : public EngineSystem {
   ~PhysicsSystem() override;
 
   int order() const override { return -100; }  // before rendering and audio within each phase
+  FramePhase phase() const override { return FramePhase::Physics; }
   void PhysicsStep(float stepSeconds) override;
   void PreRender(float interpolation) override;
   void SceneUnloading() override;
@@ -92,6 +94,14 @@ class PhysicsSystem : public EngineSystem {
   bool lastDispatchSilent_ = false;
   uint64_t dispatchedComponents_ = 0;
   std::vector<Handle<Component>> receivers_;
+  // Every material the colliders use, with its values when last read: material fields are set
+  // directly, so each step compares these (one per material, not one per collider).
+  struct MaterialWatch {
+    std::shared_ptr<const PhysicsMaterial> material;
+    PhysicsMaterialDesc seen;
+  };
+  std::vector<MaterialWatch> materials_;
+  void SyncMaterials();
 };
 
 // Queries and settings on the current engine's physics system (empty results without one).
