@@ -23,7 +23,12 @@ std::string Usage() {
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
          "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
          "                 [--adverts] [--ab-group Control|A|B|C|D|All] [--offline FROM[-UNTIL]] [--verbose]\n"
-         "       trickshot --validate [--data-dir DIR]   check every level of every funnel\n"
+         "       trickshot --validate [--funnel NAME] [--level N] [--data-dir DIR]\n"
+         "                 check every level of every funnel (or of one funnel, or one level)\n"
+         "       trickshot --soak N [--level N] [--solutions DIR] [--data-dir DIR] [--report FILE]\n"
+         "                 win N levels back to back with their solution scripts; memory at start and end\n"
+         "       trickshot --solve [--level N] [--funnel NAME] [--report FILE] [--out DIR] [--jobs N]\n"
+         "                 the fewest shots that win each level, their aim windows and a difficulty table\n"
          "\n"
          "  --level N     play level N of the funnel straight away; N counts from 0, so --level 0 is\n"
          "                the level the game shows as 关卡1\n"
@@ -83,6 +88,12 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       }
       o.offlineFrom = from;
       if (dash != std::string::npos) o.offlineUntil = until;
+    } else if (a == "--solve") {
+      o.solve = true;
+    } else if (a == "--out") {
+      if (!value(o.out)) return false;
+    } else if (a == "--jobs") {
+      if (!number(o.jobs, 1)) return false;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {
@@ -101,6 +112,16 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       if (!value(o.funnel)) return false;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return false;
+      if (o.dataDir.empty()) {
+        error = "--data-dir needs a directory, not an empty name";
+        return false;
+      }
+    } else if (a == "--soak") {
+      int n = 0;
+      if (!number(n, 1)) return false;
+      o.soak = n;
+    } else if (a == "--solutions") {
+      if (!value(o.solutions)) return false;
     } else if (a == "--script") {
       if (!value(o.script)) return false;
     } else if (a == "--report") {
@@ -149,6 +170,18 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
   }
   if (o.testScene && o.level) {
     error = "--test-scene shows the renderer's test scene and cannot be combined with --level";
+    return false;
+  }
+  if (o.soak && !o.script.empty()) {
+    error = "--soak plays each level's solution and cannot be combined with --script";
+    return false;
+  }
+  if (o.soak && o.validate) {
+    error = "--soak and --validate are separate runs";
+    return false;
+  }
+  if (o.solve && (!o.screenshot.empty() || o.testScene || o.validate || !o.script.empty())) {
+    error = "--solve plays the levels itself and cannot be combined with --screenshot, --test-scene, --validate or --script";
     return false;
   }
   if (!o.screenshot.empty() && !o.frames) o.frames = 30;

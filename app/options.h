@@ -27,6 +27,11 @@ struct AppOptions {
   bool adverts = false;           // --adverts: the simulated publisher SDK offers its adverts
   std::string abGroup;            // --ab-group NAME: play this A/B group (Control, A, B, C, D, All)
   std::optional<float> offlineFrom, offlineUntil;  // --offline FROM[-UNTIL]: the connection drops (seconds)
+  std::optional<int> soak;        // --soak N: win N levels back to back with their solutions, in one process
+  std::string solutions;          // --solutions DIR: where --soak finds the solution scripts
+  bool solve = false;             // --solve: search each level's fewest winning shots (app/solver)
+  std::string out;                // --out DIR: where --solve writes its solution scripts
+  int jobs = 0;                   // --jobs N: worker processes for --solve (0: every CPU it may use)
   bool help = false;
 };
 

@@ -1,6 +1,8 @@
 #include "app/run.h"
 
 #include "app/boot.h"
+#include "app/soak.h"
+#include "app/solver/solve_mode.h"
 #include "app/test_scene.h"
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
@@ -34,7 +36,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -56,9 +60,11 @@ struct FirstEnd {
 };
 
 bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
-                 const FirstEnd& firstEnd) {
+                 const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
+  // The file of the level the run started, so a result is never read against the wrong level.
+  r["levelFile"] = levelFile.empty() ? nlohmann::json(nullptr) : nlohmann::json(levelFile);
   r["funnel"] = o.funnel.empty() ? nlohmann::json(nullptr) : nlohmann::json(o.funnel);
   r["result"] = nullptr;
   r["firstEnd"] = firstEnd.result.empty() ? nlohmann::json(nullptr)
@@ -117,19 +123,25 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
     const NimWrapper* services = NimWrapper::Existing();
     r["abGroup"] = services ? nlohmann::json(ABTestGroupName(services->ActiveTestGroup)) : nlohmann::json(nullptr);
   }
+  if (soak) r["soak"] = soak->Report();
   if (o.testScene)
     r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
                  {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate}};
+  // Every step is checked, the close too: a full disk shows only when the buffer is written.
+  errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (out) {
+    out << r.dump(2) << "\n";
+    out.close();
+  }
   if (!out) {
-    Log::Error("Report '{}' cannot be written", file);
+    Log::Error("Report '{}' cannot be written{}", file, errno ? fmt::format(": {}", std::strerror(errno)) : "");
     return false;
   }
-  out << r.dump(2) << "\n";
-  return bool(out);
+  return true;
 }
 
 }  // namespace
@@ -148,7 +160,15 @@ int RunValidate(const AppOptions& o) {
     return 1;
   }
   LevelValidator validator(assets);
-  const std::vector<LevelCheck> checks = validator.ValidateAll();
+  ValidateScope scope;
+  scope.funnel = o.funnel;
+  scope.level = o.level;
+  // Progress goes with the log, one line per level and per step of a long one.
+  scope.progress = [](const std::string& line) { Log::Info("Validating {}", line); };
+  if (!o.funnel.empty() || o.level)
+    Log::Info("Validating {}{}", o.funnel.empty() ? "every funnel" : "funnel " + o.funnel,
+              o.level ? fmt::format(", level {} only", *o.level) : std::string());
+  const std::vector<LevelCheck> checks = validator.ValidateAll(scope);
   for (const std::string& line : LevelValidator::Lines(checks)) std::printf("%s\n", line.c_str());
   int problems = 0;
   for (const LevelCheck& c : checks) problems += int(c.problems.size());
@@ -161,6 +181,7 @@ int RunValidate(const AppOptions& o) {
 
 int Run(const AppOptions& o, RunObserver* observer) {
   if (o.validate) return RunValidate(o);
+  if (o.solve) return solver::RunSolve(o);
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
   } else if (o.headless || !o.screenshot.empty()) {
@@ -236,8 +257,20 @@ int Run(const AppOptions& o, RunObserver* observer) {
       const std::string funnel = o.funnel;
       LevelAssets::selectedFunnelName = [funnel] { return funnel; };
     }
+    // A level the funnel does not have is refused before anything starts.
+    const int levelCount = LevelAssets::GetAmountOfLevels();
+    if (levelCount == 0) {
+      Log::Error("No level could be started: funnel '{}' has no levels (is it in the catalogue?)",
+                 LevelAssets::FunnelToUse());
+      return 1;
+    }
+    if (o.level && *o.level >= levelCount) {
+      Log::Error("Level {} could not be started: funnel '{}' has {} levels (0..{})", *o.level, LevelAssets::FunnelToUse(),
+                 levelCount, levelCount - 1);
+      return 2;
+    }
     if (o.level) PlayerData::SetSelectedLevelIdx(*o.level);
-    const bool straightIn = bool(o.level);
+    const bool straightIn = o.level || o.soak;
     engine.RegisterScene("MainScene", [straightIn](Scene&) {
       GameManager* manager = GameManager::Instance();
       if (manager && straightIn) manager->StartLevelMenu();
@@ -262,10 +295,14 @@ int Run(const AppOptions& o, RunObserver* observer) {
     if (!engine.LoadSceneNow("TestScene")) return 1;
   }
 
-  // Headless, capture and scripted runs step a fixed frame time, so they replay exactly.
-  const bool fixedStep = o.headless || !o.screenshot.empty() || scripted;
+  const std::string levelFile = o.testScene ? std::string() : LevelAssets::GetLevelFile(PlayerData::SelectedLevelIdx());
+  std::unique_ptr<Soak> soak;
+  if (o.soak) soak = std::make_unique<Soak>(*o.soak, o.solutions.empty() ? Soak::DefaultSolutions() : std::filesystem::path(o.solutions));
+
+  // Headless, capture, scripted and soak runs step a fixed frame time, so they replay exactly.
+  const bool fixedStep = o.headless || !o.screenshot.empty() || scripted || soak;
   const float fixedSeconds = 1.0f / float(o.frameRate);
-  int64_t frameLimit = o.frames ? *o.frames : (o.headless && !scripted ? 60 : -1);
+  int64_t frameLimit = o.frames ? *o.frames : (o.headless && !scripted && !soak ? 60 : -1);
 
   if (observer) observer->Started(engine);
   Log::Info("Running {} at {} frames per second{}", o.headless ? "headless" : (o.screenshot.empty() ? "windowed" : "capture"),
@@ -300,6 +337,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
     if (observer) observer->FrameDone(frame, engine, frameSeconds);
     if (window) window->SwapBuffers();
     if (engine.quitRequested()) break;
+    if (soak && !soak->AfterFrame(platform, frame)) break;
     // A scripted run without --frames ends one frame after its script does, in every mode.
     if (scripted && !o.frames && frameLimit < 0 && platform.script()->finished()) frameLimit = frame + 1;
     if (window && o.screenshot.empty()) {
@@ -317,7 +355,17 @@ int Run(const AppOptions& o, RunObserver* observer) {
       if (SteadyClock::now() < next) std::this_thread::sleep_until(next);
     }
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd)) exitCode = 1;
+  if (soak) {
+    const nlohmann::json s = soak->Report();
+    std::printf("soak: %d of %d levels won; memory at start %lld KiB, after the first win %lld KiB, at end %lld KiB%s\n",
+                soak->won(), *o.soak, static_cast<long long>(s["memoryStartKiB"].get<int64_t>()),
+                static_cast<long long>(s["memoryAfterFirstWinKiB"].get<int64_t>()),
+                static_cast<long long>(s["memoryEndKiB"].get<int64_t>()),
+                soak->failed() ? ("; " + soak->failure()).c_str() : "");
+    std::fflush(stdout);
+    if (soak->failed() || soak->won() < *o.soak) exitCode = 1;
+  }
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile)) exitCode = 1;
   return exitCode;
 }
 

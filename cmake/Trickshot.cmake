@@ -2,10 +2,15 @@
 
 # Warnings are errors on our code; third-party headers come in as SYSTEM includes.
 add_library(trickshot_warnings INTERFACE)
-target_compile_options(trickshot_warnings INTERFACE
-  -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
-if(TRICKSHOT_WARNINGS_AS_ERRORS)
-  target_compile_options(trickshot_warnings INTERFACE -Werror)
+if(TRICKSHOT_FUZZ)
+  # The fuzz build uses clang, whose warnings differ from the compiler the presets hold us to.
+  target_compile_options(trickshot_warnings INTERFACE -Wall -Wno-unknown-warning-option)
+else()
+  target_compile_options(trickshot_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  if(TRICKSHOT_WARNINGS_AS_ERRORS)
+    target_compile_options(trickshot_warnings INTERFACE -Werror)
+  endif()
 endif()
 
 add_library(trickshot_options INTERFACE)
@@ -13,7 +18,13 @@ target_link_libraries(trickshot_options INTERFACE trickshot_warnings)
 if(TRICKSHOT_DEVELOPMENT)
   target_compile_definitions(trickshot_options INTERFACE TRICKSHOT_DEVELOPMENT=1)
 endif()
-if(TRICKSHOT_SANITIZE)
+if(TRICKSHOT_FUZZ)
+  # Coverage for the fuzzer and the sanitizers on our code; the targets link libFuzzer's main.
+  # clang 14 cannot emit the function-type check next to coroutine frames, so that one is off.
+  target_compile_options(trickshot_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
+    -fno-sanitize=function -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(trickshot_options INTERFACE -fsanitize=address,undefined)
+elseif(TRICKSHOT_SANITIZE)
   target_compile_options(trickshot_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(trickshot_options INTERFACE -fsanitize=address,undefined)
 endif()

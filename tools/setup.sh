@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs that is missing on this machine.
 # Idempotent: a machine that has everything installs nothing. Runs as root or through sudo.
+# Usage: tools/setup.sh [fuzz]   (fuzz: also clang and its libFuzzer runtime, for the fuzz preset)
 set -euo pipefail
 
 packages=(
@@ -19,6 +20,10 @@ packages=(
   # windowed smoke tests without a display
   xvfb xauth libgl1-mesa-dri libegl-mesa0
 )
+if [ "${1:-}" = "fuzz" ]; then
+  # clang with its sanitizer and libFuzzer runtimes (recommended by clang, so named here).
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // Typed multicast events. Handlers run in subscription order; a handler may subscribe or
 // unsubscribe (itself or others) while the event is raised: removed handlers are not called,
-// added ones wait for the next raise.
+// added ones wait for the next raise. Subscribing and unsubscribing cost O(log n) amortised, so
+// thousands of subscribers (every prop of a large level) come and go in linear time.
 #pragma once
 
 #include <algorithm>
@@ -24,12 +25,16 @@ class Event {
     return id;
   }
   void Unsubscribe(SubscriptionId id) {
-    for (auto& e : *entries_)
-      if (e.id == id) e.live = false;
-    if (raising_ == 0) Compact();
+    // Entries stay in subscription order, so their ids ascend.
+    auto it = std::lower_bound(entries_->begin(), entries_->end(), id, [](const Entry& e, SubscriptionId v) { return e.id < v; });
+    if (it == entries_->end() || it->id != id || !it->live) return;
+    it->live = false;
+    ++dead_;
+    if (raising_ == 0 && dead_ * 2 > entries_->size()) Compact();
   }
   void Clear() {
     for (auto& e : *entries_) e.live = false;
+    dead_ = entries_->size();
     if (raising_ == 0) Compact();
   }
   size_t Count() const {
@@ -45,7 +50,7 @@ class Event {
       h(args...);
     }
     --raising_;
-    if (raising_ == 0) Compact();
+    if (raising_ == 0 && dead_ > 0) Compact();
   }
   void operator()(Args... args) { Invoke(args...); }
 
@@ -58,10 +63,12 @@ class Event {
   void Compact() {
     entries_->erase(std::remove_if(entries_->begin(), entries_->end(), [](auto& e) { return !e.live; }),
                     entries_->end());
+    dead_ = 0;
   }
   std::shared_ptr<std::vector<Entry>> entries_ = std::make_shared<std::vector<Entry>>();
   SubscriptionId nextId_ = 0;
   int raising_ = 0;
+  size_t dead_ = 0;  // entries marked not live, still in the list
 };
 
 }  // namespace engine

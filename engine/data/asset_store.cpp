@@ -116,6 +116,7 @@ AssetStore::AssetStore() : templates_(std::make_unique<Scene>()) {
 }
 
 AssetStore::~AssetStore() {
+  found_.clear();
   cache_.clear();  // templates go before their scene
   if (g_current == this) g_current = previous_;
 }
@@ -138,6 +139,7 @@ AssetStore* AssetStore::CurrentOrNull() { return g_current; }
 void AssetStore::AddRoot(std::filesystem::path root) {
   if (!IsDirectory(root)) Log::Warning("Asset root {} does not exist (yet)", root.string());
   roots_.push_back(std::move(root));
+  found_.clear();
 }
 
 void AssetStore::AddDefaultRoots() {
@@ -146,6 +148,7 @@ void AssetStore::AddDefaultRoots() {
     Log::Dev("Asset root: {}", root.string());
     roots_.push_back(root);
   }
+  found_.clear();
 }
 
 std::filesystem::path AssetStore::FindSourceAssets() {
@@ -198,6 +201,10 @@ std::shared_ptr<Asset> AssetStore::Find(std::string_view path, const AssetType& 
     whyNot = "refused: a resource path is relative, of plain names separated by '/', without \"..\"";
     return nullptr;
   }
+  // An asset found before is found again without touching the file system (a level rebuilds
+  // thousands of props, each asking for its meshes and materials by path).
+  std::string foundKey = std::string(type.name) + "|" + std::string(path);
+  if (auto it = found_.find(foundKey); it != found_.end()) return it->second;
   std::vector<const LoaderEntry*> loaders = LoadersFor(type.type);
   if (loaders.empty()) {
     whyNot = fmt::format("no loader is registered for {}", ReadableTypeName(type.name));
@@ -228,6 +235,7 @@ std::shared_ptr<Asset> AssetStore::Find(std::string_view path, const AssetType& 
         whyNot = fmt::format("it is a {}, not a {}", asset->TypeName(), ReadableTypeName(type.name));
         return nullptr;
       }
+      found_.emplace(std::move(foundKey), asset);
       return asset;
     }
   }
@@ -292,6 +300,9 @@ std::string AssetStore::TemplatePathOf(const Object* object) const {
   return {};
 }
 
-void AssetStore::ClearCache() { cache_.clear(); }
+void AssetStore::ClearCache() {
+  found_.clear();
+  cache_.clear();
+}
 
 }  // namespace engine

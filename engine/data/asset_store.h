@@ -122,6 +122,7 @@ class AssetStore {
   std::vector<std::filesystem::path> roots_;
   std::unique_ptr<Scene> templates_;
   std::map<std::string, std::shared_ptr<Asset>, std::less<>> cache_;  // "loader|file" -> asset
+  std::map<std::string, std::shared_ptr<Asset>, std::less<>> found_;  // "type|path" -> asset, as found
   DataReport report_;
   AssetStore* previous_ = nullptr;
 };

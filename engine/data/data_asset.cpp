@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
+#include "engine/data/field_ranges.h"
 
 #include <map>
 
@@ -58,6 +59,8 @@ std::shared_ptr<DataAsset> DataAssetFromJson(const Json& document, std::string_v
   try {
     asset->Reflect(reader);
     reader.ReportUnknownFields({"type"});
+    CheckFieldRanges(asset->TypeName(), [&](FieldVisitor& v) { asset->Reflect(v); }, file, "", report);
+    asset->OnRead(document);
     asset->OnLoaded();
   } catch (const std::exception& e) {  // the asset's own code
     report.Add(std::string(file), "", fmt::format("loading stopped: {}", e.what()));

@@ -30,6 +30,9 @@ class DataAsset : public Asset {
  public:
   // Called once the fields are read from a file, for values derived from them.
   virtual void OnLoaded() {}
+  // Called before OnLoaded with the document the fields came from, for what the fields cannot
+  // hold (the resource paths of assets that failed to load, for instance).
+  virtual void OnRead(const Json& /*document*/) {}
 };
 
 using DataAssetFactory = std::function<std::unique_ptr<DataAsset>()>;

@@ -74,7 +74,33 @@ std::string JoinNames(std::span<const std::string_view> names) {
 // ---------------------------------------------------------------------------------------------
 // Text
 
+std::optional<size_t> FindExcessNesting(std::string_view text, size_t maxDepth) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;  // the escaped character cannot end the string
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Json> ParseJson(std::string_view text, std::string_view file, DataReport& report) {
+  if (std::optional<size_t> at = FindExcessNesting(text)) {
+    auto [line, column] = LineColumn(text, *at);
+    report.Add(std::string(file), "",
+               fmt::format("nesting deeper than {} levels at line {}, column {}; the file is refused", kMaxJsonDepth,
+                           line, column));
+    return std::nullopt;
+  }
   try {
     return Json::parse(text.begin(), text.end());
   } catch (const Json::parse_error& e) {

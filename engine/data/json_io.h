@@ -30,8 +30,18 @@ class AssetStore;
 // Objects keep their keys in the order written, so saved files read in a sensible order.
 using Json = nlohmann::ordered_json;
 
-// Parses JSON text; malformed text is reported with its line and column and gives nothing.
+// Deepest nesting of arrays and objects a document may have. Deeper text is refused before it
+// is parsed: the code that walks, copies and writes JSON values (and the object trees built from
+// them) recurses once per level, so a hostile file could otherwise exhaust the stack. Real files
+// nest about a dozen levels.
+inline constexpr size_t kMaxJsonDepth = 128;
+
+// Parses JSON text; malformed text, or text nesting deeper than kMaxJsonDepth, is reported with
+// its line and column and gives nothing.
 std::optional<Json> ParseJson(std::string_view text, std::string_view file, DataReport& report);
+// Where `text` first nests deeper than `maxDepth` arrays and objects (a byte offset), or nothing
+// when it never does. Brackets inside strings do not count. Iterative, linear in the text.
+std::optional<size_t> FindExcessNesting(std::string_view text, size_t maxDepth = kMaxJsonDepth);
 // Reads and parses a file; a missing or unreadable file is reported and gives nothing.
 std::optional<Json> ReadJsonFile(const std::filesystem::path& file, std::string_view displayName, DataReport& report);
 // The text form we write: two-space indents and a final newline.

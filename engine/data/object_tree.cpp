@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/data/asset_store.h"
+#include "engine/data/field_ranges.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -12,6 +13,9 @@ namespace engine {
 namespace {
 
 constexpr const char* kDefaultName = "Object";
+// Deepest chain of children a file may build; deeper entries are left out with a report. Scene
+// code walks trees recursively, and real trees (levels, rigs) nest about ten levels.
+constexpr int kMaxObjectDepth = 64;
 constexpr std::string_view kObjectKeys[] = {"id",       "name",  "layer",      "tag",     "active",
                                             "position", "rotation", "scale", "components", "children"};
 
@@ -47,7 +51,7 @@ class TreeLoader {
     std::vector<bool> savedActive;
     for (size_t i = 0; i < objects->size(); ++i) {
       bool active = true;
-      if (SceneObject* o = Build((*objects)[i], fmt::format("objects[{}]", i), parent, true, active)) {
+      if (SceneObject* o = Build((*objects)[i], fmt::format("objects[{}]", i), parent, true, active, 1)) {
         roots.push_back(o);
         savedActive.push_back(active);
       }
@@ -57,6 +61,7 @@ class TreeLoader {
       JsonReader reader(*p.node, report_, std::move(options));
       p.component->Reflect(reader);
       reader.ReportUnknownFields({"type", "id", "enabled"});
+      CheckFieldRanges(p.component->TypeName(), [&](FieldVisitor& v) { p.component->Reflect(v); }, file_, p.path, report_);
     }
     for (size_t i = 0; i < roots.size(); ++i) roots[i]->SetActive(savedActive[i]);
     return roots;
@@ -83,7 +88,7 @@ class TreeLoader {
 
   // Makes one object (inactive when it is a top-level one) and its subtree; `active` gets the
   // saved active state.
-  SceneObject* Build(const Json& node, const std::string& path, Transform* parent, bool topLevel, bool& active) {
+  SceneObject* Build(const Json& node, const std::string& path, Transform* parent, bool topLevel, bool& active, int depth) {
     if (!node.is_object()) {
       Fail(path, std::string("expected an object, got ") + node.type_name() + "; skipped");
       return nullptr;
@@ -131,10 +136,14 @@ class TreeLoader {
     if (auto children = node.find("children"); children != node.end()) {
       if (!children->is_array()) {
         Fail(path + ".children", "expected an array of objects");
+      } else if (depth >= kMaxObjectDepth && !children->empty()) {
+        Fail(path + ".children",
+             fmt::format("children nest deeper than {} levels; the deeper objects are left out", kMaxObjectDepth));
       } else {
         for (size_t i = 0; i < children->size(); ++i) {
           bool childActive = true;
-          Build((*children)[i], fmt::format("{}.children[{}]", path, i), &object->transform(), false, childActive);
+          Build((*children)[i], fmt::format("{}.children[{}]", path, i), &object->transform(), false, childActive,
+                depth + 1);
         }
       }
     }

@@ -36,6 +36,13 @@ constexpr int kBusyTimeoutMs = 250;
 
 enum Kind : int { kKindInt = 0, kKindFloat = 1, kKindString = 2 };
 
+// True for the result codes that mean the file's content is bad; every other failure (a full
+// disk, an I/O error, no permission, a lock, no memory) passes and must never cost the file.
+bool IsDamage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_FORMAT;
+}
+
 // Runs one statement that returns no rows we need; the error text on failure.
 std::optional<std::string> Exec(sqlite3* db, const char* sql) {
   char* message = nullptr;
@@ -127,32 +134,97 @@ struct KeyValueStore::Statements {
 
 namespace {
 
-// Why an existing file cannot be used as a store, or nothing if it can. Reads only, so a
-// file of another program is moved aside exactly as it was.
-std::optional<std::string> CheckExistingFile(sqlite3* db, bool& is_new) {
+// Why an existing file cannot be used as a store, and whether its content is at fault (it is
+// then moved aside) or only the moment (a full disk, an I/O error: the file is left alone).
+struct FileProblem {
+  std::string reason;
+  bool damaged = false;
+};
+
+// What is wrong with an existing file, or nothing if it can be used. Reads only, so a file of
+// another program is moved aside exactly as it was.
+std::optional<FileProblem> CheckExistingFile(sqlite3* db, bool& is_new) {
   is_new = false;
+  auto failed = [db](const std::string& error) { return FileProblem{error, IsDamage(sqlite3_errcode(db))}; };
   Rows check = QueryColumn(db, "PRAGMA quick_check");
-  if (check.error) return *check.error;
+  if (check.error) return failed(*check.error);
   if (check.values.empty() || check.values.front() != "ok") {
-    return "failed the integrity check: " + (check.values.empty() ? std::string("no result") : check.values.front());
+    return FileProblem{
+        "failed the integrity check: " + (check.values.empty() ? std::string("no result") : check.values.front()), true};
   }
   Rows application = QueryColumn(db, "PRAGMA application_id");
-  if (application.error || application.values.empty()) return application.error.value_or("no application id");
+  if (application.error) return failed(*application.error);
+  if (application.values.empty()) return FileProblem{"no application id", true};
   const long long application_id = std::atoll(application.values.front().c_str());
   Rows tables = QueryColumn(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-  if (tables.error) return *tables.error;
+  if (tables.error) return failed(*tables.error);
   if (application_id == 0 && tables.values.empty()) {
     is_new = true;
     return std::nullopt;
   }
   if (application_id != kApplicationId) {
-    return application_id == 0 ? "it is a database of another format, without a key-value table"
-                               : fmt::format("it is a database of another program, application id {:#x}", application_id);
+    return FileProblem{application_id == 0
+                           ? "it is a database of another format, without a key-value table"
+                           : fmt::format("it is a database of another program, application id {:#x}", application_id),
+                       true};
   }
   Rows columns = QueryColumn(db, "SELECT name FROM pragma_table_info('entries') ORDER BY cid");
-  if (columns.error) return *columns.error;
-  if (columns.values != std::vector<std::string>{"key", "kind", "value"}) return "its entries table is damaged";
+  if (columns.error) return failed(*columns.error);
+  if (columns.values != std::vector<std::string>{"key", "kind", "value"}) return FileProblem{"its entries table is damaged", true};
   return std::nullopt;
+}
+
+// Reads every entry of an open store; a row that does not fit the layout is counted in
+// `malformed` and left out. False (with the error in `problem`) when the table cannot be read.
+bool ReadEntries(sqlite3* db, std::map<std::string, KeyValueValue, std::less<>>& loaded, int& malformed,
+                 std::string& problem) {
+  Statement select = Prepare(db, "SELECT key, kind, value FROM entries");
+  if (!select) {
+    problem = sqlite3_errmsg(db);
+    return false;
+  }
+  int step;
+  while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+    sqlite3_stmt* row = select.get();
+    const char* key_text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+    std::string key(key_text != nullptr ? key_text : "", static_cast<size_t>(sqlite3_column_bytes(row, 0)));
+    const int kind = sqlite3_column_int(row, 1);
+    const int stored = sqlite3_column_type(row, 2);
+    if (kind == kKindInt && stored == SQLITE_INTEGER) {
+      const sqlite3_int64 value = sqlite3_column_int64(row, 2);
+      if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
+        loaded[std::move(key)] = static_cast<int32_t>(value);
+        continue;
+      }
+    } else if (kind == kKindFloat && stored == SQLITE_FLOAT) {
+      loaded[std::move(key)] = static_cast<float>(sqlite3_column_double(row, 2));
+      continue;
+    } else if (kind == kKindFloat && stored == SQLITE_NULL) {
+      // SQLite stores NaN as NULL.
+      loaded[std::move(key)] = std::numeric_limits<float>::quiet_NaN();
+      continue;
+    } else if (kind == kKindString && stored == SQLITE_TEXT) {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+      loaded[std::move(key)] = std::string(text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 2)));
+      continue;
+    }
+    ++malformed;
+  }
+  if (step != SQLITE_DONE) {
+    problem = sqlite3_errmsg(db);
+    return false;
+  }
+  return true;
+}
+
+// "file:" URI of a path, for opening it with query parameters.
+std::string FileUri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (const char c : file.string()) {
+    if (c == '?' || c == '#' || c == '%') uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    else uri += c;
+  }
+  return uri;
 }
 
 std::optional<std::string> CreateSchema(sqlite3* db) {
@@ -190,6 +262,8 @@ void KeyValueStore::Close() {
 }
 
 void KeyValueStore::CloseLocked() {
+  if (!group_.empty() && db_ != nullptr && !WriteBatchLocked(group_)) unsaved_ = true;
+  group_ = {};
   if (unsaved_ && db_ != nullptr) SaveLocked();
   if (unsaved_ && !file_.empty()) {
     Log::Error("{}: {} closed with values that could not be written", kLogPrefix, file_.string());
@@ -219,9 +293,9 @@ bool KeyValueStore::TryOpenLocked(const std::filesystem::path& file, std::string
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
   if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
     problem = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+    // A file that cannot even be opened (no permission, a bad folder) is not damaged by that.
+    file_is_bad = db != nullptr && exists && IsDamage(sqlite3_errcode(db));
     sqlite3_close_v2(db);
-    // A file that exists but cannot be opened is bad; a missing one means a bad folder.
-    file_is_bad = exists;
     return false;
   }
   sqlite3_extended_result_codes(db, 1);
@@ -235,13 +309,9 @@ bool KeyValueStore::TryOpenLocked(const std::filesystem::path& file, std::string
   };
 
   bool is_new = false;
-  if (auto reason = CheckExistingFile(db, is_new)) {
-    // Busy means another process holds the file; it is not damaged, do not move it.
-    const int code_now = sqlite3_errcode(db) & 0xff;
-    return fail(*reason, code_now != SQLITE_BUSY && code_now != SQLITE_LOCKED);
-  }
+  if (auto found = CheckExistingFile(db, is_new)) return fail(found->reason, found->damaged);
   Rows mode = QueryColumn(db, "PRAGMA journal_mode = WAL");
-  if (mode.error) return fail(*mode.error, true);
+  if (mode.error) return fail(*mode.error, IsDamage(sqlite3_errcode(db)));
   if (mode.values.empty() || mode.values.front() != "wal") {
     // Some file systems cannot hold the WAL's shared index; the rollback journal with
     // FULL syncs is just as durable, only slower per commit.
@@ -256,39 +326,8 @@ bool KeyValueStore::TryOpenLocked(const std::filesystem::path& file, std::string
   // Load every entry; a row that does not fit our layout is skipped (and reported).
   std::map<std::string, Value, std::less<>> loaded;
   int malformed = 0;
-  {
-    Statement select = Prepare(db, "SELECT key, kind, value FROM entries");
-    if (!select) return fail(sqlite3_errmsg(db), true);
-    int step;
-    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-      sqlite3_stmt* row = select.get();
-      const char* key_text = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
-      std::string key(key_text != nullptr ? key_text : "", static_cast<size_t>(sqlite3_column_bytes(row, 0)));
-      const int kind = sqlite3_column_int(row, 1);
-      const int stored = sqlite3_column_type(row, 2);
-      if (kind == kKindInt && stored == SQLITE_INTEGER) {
-        const sqlite3_int64 value = sqlite3_column_int64(row, 2);
-        if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max()) {
-          loaded[std::move(key)] = static_cast<int32_t>(value);
-          continue;
-        }
-      } else if (kind == kKindFloat && stored == SQLITE_FLOAT) {
-        loaded[std::move(key)] = static_cast<float>(sqlite3_column_double(row, 2));
-        continue;
-      } else if (kind == kKindFloat && stored == SQLITE_NULL) {
-        // SQLite stores NaN as NULL.
-        loaded[std::move(key)] = std::numeric_limits<float>::quiet_NaN();
-        continue;
-      } else if (kind == kKindString && stored == SQLITE_TEXT) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
-        loaded[std::move(key)] =
-            std::string(text != nullptr ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 2)));
-        continue;
-      }
-      ++malformed;
-    }
-    if (step != SQLITE_DONE) return fail(sqlite3_errmsg(db), true);
-  }
+  std::string read_problem;
+  if (!ReadEntries(db, loaded, malformed, read_problem)) return fail(read_problem, IsDamage(sqlite3_errcode(db)));
 
   auto statements = std::make_unique<Statements>();
   statements->put = Prepare(db, "INSERT OR REPLACE INTO entries (key, kind, value) VALUES (?1, ?2, ?3)");
@@ -320,7 +359,14 @@ bool KeyValueStore::OpenLocked(const std::filesystem::path& file) {
   if (TryOpenLocked(file, problem, file_is_bad)) return true;
 
   if (!file_is_bad) {
-    Log::Error("{}: cannot open {} ({}); values last only for this run", kLogPrefix, file.string(), problem);
+    // A passing trouble (full disk, I/O, permission, a lock): the file stays as it is.
+    if (LoadReadOnlyLocked(file)) {
+      Log::Error("{}: cannot open {} for writing ({}); playing on with its {} values in memory, changes last only "
+                 "for this run",
+                 kLogPrefix, file.string(), problem, entries_.size());
+    } else {
+      Log::Error("{}: cannot open {} ({}); values last only for this run", kLogPrefix, file.string(), problem);
+    }
     return false;
   }
   std::string move_error;
@@ -340,6 +386,28 @@ bool KeyValueStore::OpenLocked(const std::filesystem::path& file) {
   Log::Error("{}: {} is unusable ({}); moved it to {}, but a new file cannot be created ({}); values last only "
              "for this run",
              kLogPrefix, file.string(), problem, aside.filename().string(), second_problem);
+  return false;
+}
+
+bool KeyValueStore::LoadReadOnlyLocked(const std::filesystem::path& file) {
+  std::error_code code;
+  if (!std::filesystem::is_regular_file(file, code)) return false;
+  // Read-only first; then the file alone ("immutable": no WAL or lock files are made), which may
+  // miss the last commits of a store that was not closed, but writes nothing anywhere.
+  const std::string uris[] = {FileUri(file), FileUri(file) + "?immutable=1"};
+  for (const std::string& uri : uris) {
+    sqlite3* db = nullptr;
+    const int opened = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    std::map<std::string, Value, std::less<>> loaded;
+    int malformed = 0;
+    std::string problem;
+    const bool ok = opened == SQLITE_OK && ReadEntries(db, loaded, malformed, problem);
+    sqlite3_close_v2(db);
+    if (ok) {
+      entries_ = std::move(loaded);
+      return true;
+    }
+  }
   return false;
 }
 
@@ -374,29 +442,102 @@ void KeyValueStore::NoteWriteFailure(std::string_view what) {
   unsaved_ = true;
 }
 
+KeyValueBatch& KeyValueBatch::Add(std::string_view key, KeyValueValue value) {
+  writes_.push_back(Write{std::string(key), std::move(value)});
+  return *this;
+}
+
+KeyValueBatch& KeyValueBatch::DeleteKey(std::string_view key) {
+  writes_.push_back(Write{std::string(key), std::nullopt});
+  return *this;
+}
+
 void KeyValueStore::Put(std::string_view key, Value value) {
+  KeyValueBatch one;
+  one.Add(key, std::move(value));
   std::lock_guard lock(mutex_);
-  auto it = entries_.find(key);
-  if (it == entries_.end()) it = entries_.emplace(std::string(key), Value{}).first;
-  it->second = std::move(value);
-  if (db_ == nullptr) return;
-  // Outside an explicit transaction each statement is its own committed transaction.
-  if (!WriteEntry(it->first, it->second)) NoteWriteFailure(fmt::format("\"{}\"", key));
+  ApplyLocked(one);
 }
 
 void KeyValueStore::Remove(std::string_view key) {
   std::lock_guard lock(mutex_);
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return;
-  entries_.erase(it);
+  if (entries_.find(key) == entries_.end()) return;
+  KeyValueBatch one;
+  one.DeleteKey(key);
+  ApplyLocked(one);
+}
+
+void KeyValueStore::Apply(const KeyValueBatch& batch) {
+  if (batch.empty()) return;
+  std::lock_guard lock(mutex_);
+  ApplyLocked(batch);
+}
+
+bool KeyValueStore::GroupOpenForThisThread() const {
+  return group_depth_ > 0 && group_thread_ == std::this_thread::get_id();
+}
+
+void KeyValueStore::ApplyLocked(const KeyValueBatch& batch) {
+  for (const KeyValueBatch::Write& w : batch.writes()) {
+    if (w.value) entries_.insert_or_assign(w.key, *w.value);
+    else entries_.erase(w.key);
+  }
   if (db_ == nullptr) return;
-  sqlite3_stmt* remove = statements_->remove.get();
-  sqlite3_reset(remove);
-  sqlite3_bind_text(remove, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-  const int step = sqlite3_step(remove);
-  sqlite3_reset(remove);
-  sqlite3_clear_bindings(remove);
-  if (step != SQLITE_DONE) NoteWriteFailure(fmt::format("the removal of \"{}\"", key));
+  if (GroupOpenForThisThread()) {
+    for (const KeyValueBatch::Write& w : batch.writes()) group_.writes_.push_back(w);
+    return;
+  }
+  if (WriteBatchLocked(batch)) return;
+  const KeyValueBatch::Write& first = batch.writes().front();
+  if (batch.size() > 1) NoteWriteFailure(fmt::format("{} values that belong together", batch.size()));
+  else if (first.value) NoteWriteFailure(fmt::format("\"{}\"", first.key));
+  else NoteWriteFailure(fmt::format("the removal of \"{}\"", first.key));
+}
+
+bool KeyValueStore::WriteBatchLocked(const KeyValueBatch& batch) {
+  auto run = [](sqlite3_stmt* statement) {
+    sqlite3_reset(statement);
+    const int step = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return step == SQLITE_DONE;
+  };
+  auto write = [&](const KeyValueBatch::Write& w) {
+    if (w.value) return WriteEntry(w.key, *w.value);
+    sqlite3_stmt* remove = statements_->remove.get();
+    sqlite3_reset(remove);
+    sqlite3_bind_text(remove, 1, w.key.data(), static_cast<int>(w.key.size()), SQLITE_STATIC);
+    const bool done = sqlite3_step(remove) == SQLITE_DONE;
+    sqlite3_reset(remove);
+    sqlite3_clear_bindings(remove);
+    return done;
+  };
+  // Outside an explicit transaction each statement is its own committed transaction.
+  if (batch.size() == 1) return write(batch.writes().front());
+  bool ok = run(statements_->begin.get());
+  for (size_t i = 0; ok && i < batch.size(); ++i) ok = write(batch.writes()[i]);
+  ok = ok && run(statements_->commit.get());
+  if (!ok && !sqlite3_get_autocommit(db_)) run(statements_->rollback.get());
+  return ok;
+}
+
+KeyValueStore::WriteGroup::WriteGroup(KeyValueStore& store) : store_(store) {
+  std::lock_guard lock(store_.mutex_);
+  if (store_.group_depth_ > 0 && store_.group_thread_ != std::this_thread::get_id()) {
+    joined_ = false;  // another thread's group is open: this thread writes straight through
+    return;
+  }
+  store_.group_thread_ = std::this_thread::get_id();
+  ++store_.group_depth_;
+}
+
+KeyValueStore::WriteGroup::~WriteGroup() {
+  if (!joined_) return;
+  std::lock_guard lock(store_.mutex_);
+  if (--store_.group_depth_ > 0) return;
+  KeyValueBatch batch = std::move(store_.group_);
+  store_.group_ = {};
+  if (batch.empty() || store_.db_ == nullptr) return;
+  if (!store_.WriteBatchLocked(batch)) store_.NoteWriteFailure(fmt::format("{} values that belong together", batch.size()));
 }
 
 void KeyValueStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
@@ -440,6 +581,7 @@ void KeyValueStore::DeleteKey(std::string_view key) { Remove(key); }
 void KeyValueStore::DeleteAll() {
   std::lock_guard lock(mutex_);
   entries_.clear();
+  group_ = {};  // what a group collected is gone from memory too
   if (db_ == nullptr) return;
   sqlite3_stmt* remove_all = statements_->remove_all.get();
   sqlite3_reset(remove_all);

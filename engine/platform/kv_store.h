@@ -9,6 +9,12 @@
 // - A file that is not a readable store (garbage, truncated, another format, a directory) is
 //   reported once, moved aside as "<file>.corrupt-<UTC time>" (never deleted), and replaced
 //   by a fresh empty store; if even that fails the values live in memory for this run.
+// - A file that cannot be opened for a passing reason (a full disk, an I/O error, no permission,
+//   another process holding it) is never moved: the store reads what it can from it, keeps
+//   every value in memory for this run and says so once.
+// - Writes that belong together (a win changes stars and progress) go in one KeyValueBatch, or
+//   in a WriteGroup that collects them: memory takes them at once, the file in one transaction,
+//   so a kill or a failed write leaves all of them or none.
 // - Reads come from an in-memory copy loaded at open, so they never touch the disk.
 // All calls are thread-safe.
 #pragma once
@@ -18,13 +24,44 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 
 namespace engine {
+
+// A value of the store; the index is its type (0 int, 1 float, 2 string), also the "kind" column
+// on disk.
+using KeyValueValue = std::variant<int32_t, float, std::string>;
+
+// Writes to apply together, all or nothing. A plain value: it can be built anywhere, kept, moved
+// and handed whole to a store (or to a queue that writes it later).
+class KeyValueBatch {
+ public:
+  KeyValueBatch& SetInt(std::string_view key, int32_t value) { return Add(key, value); }
+  KeyValueBatch& SetFloat(std::string_view key, float value) { return Add(key, value); }
+  KeyValueBatch& SetString(std::string_view key, std::string_view value) { return Add(key, std::string(value)); }
+  KeyValueBatch& DeleteKey(std::string_view key);
+  bool empty() const { return writes_.empty(); }
+  size_t size() const { return writes_.size(); }
+
+  // One write: a value to store, or nothing to remove the key. Later writes of a key win.
+  struct Write {
+    std::string key;
+    std::optional<KeyValueValue> value;
+  };
+  const std::vector<Write>& writes() const { return writes_; }
+
+ private:
+  friend class KeyValueStore;
+  KeyValueBatch& Add(std::string_view key, KeyValueValue value);
+  std::vector<Write> writes_;
+};
 
 class KeyValueStore {
  public:
@@ -65,6 +102,25 @@ class KeyValueStore {
   // Writes anything an earlier failure left unwritten; true when the file holds every value.
   bool Save();
 
+  // Applies every write of `batch`: in memory at once, in the file in one transaction (all or
+  // nothing). Inside a WriteGroup of this thread the writes join the group instead.
+  void Apply(const KeyValueBatch& batch);
+
+  // While a group lives, every write its thread makes to the store (Set*, DeleteKey, Apply)
+  // goes into one batch; reads see the new values at once, and the batch is applied when the
+  // outermost group of the thread ends. Groups nest; writes of other threads go straight through.
+  class WriteGroup {
+   public:
+    explicit WriteGroup(KeyValueStore& store);
+    ~WriteGroup();
+    WriteGroup(const WriteGroup&) = delete;
+    WriteGroup& operator=(const WriteGroup&) = delete;
+
+   private:
+    KeyValueStore& store_;
+    bool joined_ = true;
+  };
+
   // True when values go to a file (false: memory only).
   bool IsPersistent() const;
   // The store file, or empty for a memory-only store.
@@ -81,15 +137,20 @@ class KeyValueStore {
   static void ResetDefault();
 
  private:
-  // Index = type: 0 int, 1 float, 2 string (also the "kind" column on disk).
-  using Value = std::variant<int32_t, float, std::string>;
+  using Value = KeyValueValue;
   struct Statements;
 
   bool OpenLocked(const std::filesystem::path& file);
   bool TryOpenLocked(const std::filesystem::path& file, std::string& problem, bool& file_is_bad);
+  // Loads what a file holds without writing to it (a full disk, no permission); false if nothing.
+  bool LoadReadOnlyLocked(const std::filesystem::path& file);
   void CloseLocked();
   void Put(std::string_view key, Value value);
   void Remove(std::string_view key);
+  // Takes one write into memory; into the open group of this thread, or the file, as it goes.
+  void ApplyLocked(const KeyValueBatch& batch);
+  bool WriteBatchLocked(const KeyValueBatch& batch);
+  bool GroupOpenForThisThread() const;
   bool WriteEntry(const std::string& key, const Value& value);
   bool SaveLocked();
   void NoteWriteFailure(std::string_view what);
@@ -101,6 +162,10 @@ class KeyValueStore {
   std::unique_ptr<Statements> statements_;
   // Set when a write could not be committed: memory is ahead of the file until Save().
   bool unsaved_ = false;
+  // The open write group: its thread, its depth, the writes it has collected.
+  std::thread::id group_thread_;
+  int group_depth_ = 0;
+  KeyValueBatch group_;
 };
 
 }  // namespace engine

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -42,6 +41,14 @@ bool ParseDuration(std::string_view word, bool& frames, double& value) {
   if (!ParseNumber(word.substr(0, word.size() - 1), value) || value < 0) return false;
   if (frames && value != std::floor(value)) return false;
   return true;
+}
+
+// Reads at most `limit` + 1 bytes, so an endless file (a device, a pipe) cannot exhaust memory.
+bool ReadAtMost(std::ifstream& in, size_t limit, std::string& out) {
+  out.clear();
+  char buffer[16384];
+  while (out.size() <= limit && in.read(buffer, sizeof buffer).gcount() > 0) out.append(buffer, size_t(in.gcount()));
+  return !in.bad();
 }
 
 }  // namespace
@@ -94,14 +101,21 @@ bool ParseInputScript(std::string_view text, std::string_view fileName, InputScr
       bool frames = false;
       if (!ParseDuration(w[1], frames, c.value))
         return fail(fmt::format("'{}' is not a time like '0.5s' or a whole frame count like '10f'", w[1]));
+      if (c.value > (frames ? kMaxScriptFrames : kMaxScriptSeconds))
+        return fail(fmt::format("'{}' is longer than a script may wait ({} s or {} frames)", w[1], kMaxScriptSeconds,
+                                kMaxScriptFrames));
       if (verb == "wait") c.kind = frames ? ScriptCommand::Kind::WaitFrames : ScriptCommand::Kind::WaitSeconds;
       else c.kind = frames ? ScriptCommand::Kind::AtFrame : ScriptCommand::Kind::AtSeconds;
     } else if (verb == "aim") {
       if (!expectArgs(1, 2, "a yaw in degrees and an optional drag distance, as in 'aim 45 2.5'")) return false;
       double yaw = 0, dist = 2;
       if (!ParseNumber(w[1], yaw)) return fail(fmt::format("yaw '{}' is not a number", w[1]));
+      if (std::fabs(yaw) > kMaxScriptYaw)
+        return fail(fmt::format("yaw '{}' is outside -{}..{} degrees", w[1], kMaxScriptYaw, kMaxScriptYaw));
       if (w.size() == 3 && (!ParseNumber(w[2], dist) || dist <= 0))
         return fail(fmt::format("drag distance '{}' is not a positive number", w[2]));
+      if (dist > kMaxScriptDragDistance)
+        return fail(fmt::format("drag distance '{}' is longer than {} world units", w[2], kMaxScriptDragDistance));
       c.kind = ScriptCommand::Kind::Aim;
       c.value = yaw;
       c.distance = float(dist);
@@ -116,20 +130,29 @@ bool ParseInputScript(std::string_view text, std::string_view fileName, InputScr
 }
 
 bool LoadInputScript(const std::filesystem::path& file, InputScript& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    out = {};
-    error = fmt::format("{}:0: the script file cannot be opened", file.string());
+  out = {};
+  auto fail = [&](std::string_view reason) {
+    error = fmt::format("{}:0: {}", file.string(), reason);
     return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseInputScript(text.str(), file.string(), out, error);
+  };
+  std::error_code code;
+  if (std::filesystem::is_directory(file, code)) return fail("is a directory, not a script file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("the script file cannot be opened");
+  std::string text;
+  if (!ReadAtMost(in, kMaxScriptBytes, text)) return fail("the script file cannot be read");
+  if (text.size() > kMaxScriptBytes)
+    return fail(fmt::format("the script is larger than {} bytes, the most a script may hold", kMaxScriptBytes));
+  return ParseInputScript(text, file.string(), out, error);
 }
 
 ScriptedInputPlayer::ScriptedInputPlayer(InputScript script) : script_(std::move(script)) {}
 
 void ScriptedInputPlayer::Update(InputState& input, int64_t frame, double seconds, const Vec2& screen) {
+  if (!started_) {
+    startFrame_ = frame;
+    startSeconds_ = seconds;
+  }
   started_ = true;
   if (backHeld_) {  // a back press lasts one frame
     input.KeyReleased(Key::Back);
@@ -179,11 +202,11 @@ void ScriptedInputPlayer::Update(InputState& input, int64_t frame, double second
         break;
       case ScriptCommand::Kind::AtSeconds:
         waiting_ = true;
-        waitSeconds_ = c.value;
+        waitSeconds_ = startSeconds_ + c.value;
         break;
       case ScriptCommand::Kind::AtFrame:
         waiting_ = true;
-        waitFrame_ = int64_t(c.value);
+        waitFrame_ = startFrame_ + int64_t(c.value);
         break;
       case ScriptCommand::Kind::Aim: {
         Vec2 press, drag;

@@ -7,13 +7,19 @@
 //   back             the back key is pressed (and released the next frame)
 //   wait 0.5s        the next command runs 0.5 s (real, unscaled) after this one
 //   wait 10f         ... 10 frames after this one
-//   at 2.5s | at 120f  the next command runs at that time or frame of the run (no-op if past)
+//   at 2.5s | at 120f  the next command runs at that time or frame since the script started (no-op
+//                    if past); the app starts a game's script on the main scene's first frame, so
+//                    the boot before it does not count
 //   aim YAW [DIST]   press (this frame) and drag (next frame) to aim a shot at YAW degrees (0 = +Z, 90 = +X) with a drag of
 //                    DIST world units (default 2) on the aim plane; the game's aim mapper turns
 //                    this into a press point and a drag point through the main camera
 //   fire             release the aimed press (the shot)
 //
-// Commands between waits run in the same frame, in order. Frames count from 0 (the first frame).
+// Commands between waits run in the same frame, in order. Frames count from 0 (the script's first
+// frame).
+// Limits, each refused as "FILE:LINE: reason": a wait or `at` of at most a day (86400 s or
+// 5184000 frames), a yaw within -360..360 degrees, a drag of at most 100 units, a file of at most
+// 1 MiB (a directory, or an endless device, is refused before it is read).
 #pragma once
 
 #include "engine/core/math.h"
@@ -28,6 +34,12 @@
 namespace engine {
 
 class InputState;
+
+inline constexpr double kMaxScriptSeconds = 86400;
+inline constexpr double kMaxScriptFrames = 86400.0 * 60;
+inline constexpr double kMaxScriptYaw = 360;
+inline constexpr double kMaxScriptDragDistance = 100;
+inline constexpr size_t kMaxScriptBytes = 1 << 20;
 
 struct ScriptCommand {
   enum class Kind { Press, Move, Release, Back, WaitSeconds, WaitFrames, AtSeconds, AtFrame, Aim, Fire };
@@ -80,6 +92,8 @@ class ScriptedInputPlayer {
   double waitSeconds_ = -1;  // or at this time
   bool backHeld_ = false;
   bool started_ = false;
+  int64_t startFrame_ = 0;    // the frame and time the script started: `at` counts from them
+  double startSeconds_ = 0;
   Vec2 pointer_{0};
   Vec2 pendingDrag_{0};
   bool hasPendingDrag_ = false;

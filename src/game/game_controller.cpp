@@ -7,6 +7,7 @@
 #include "src/game/game_manager.h"
 #include "src/game/game_settings.h"
 #include "src/game/level_assets.h"
+#include "src/game/player_data_util.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/player/player_controller.h"
@@ -226,6 +227,8 @@ int GameController::GetAmountOfStars() const {
 }
 
 void GameController::LevelCompleteStars() {
+  // The stars and the progress advance of the win are saved whole or not at all.
+  auto together = PlayerDataUtil::SaveTogether();
   if (PlayerData::LevelLoopsCount() <= 0) {
     const int stars = GetAmountOfStars();
     const int index = PlayerData::SelectedLevelIdx();
@@ -237,6 +240,7 @@ void GameController::LevelCompleteStars() {
 }
 
 void GameController::LevelCompleteWithSkip() {
+  auto together = PlayerDataUtil::SaveTogether();
   if (PlayerData::LevelLoopsCount() <= 0) PlayerData::SetStarsInLevel(PlayerData::SelectedLevelIdx(), 3);
   if (LevelAssets::IsBossLevels()) PlayerData::SetCurrentTotalStars(PlayerData::currentTotalStars() + 3);
   isLevelSkipped = true;
@@ -244,6 +248,7 @@ void GameController::LevelCompleteWithSkip() {
 }
 
 void GameController::SetRVSuccessStars() {
+  auto together = PlayerDataUtil::SaveTogether();
   const int won = PlayerData::SelectedLevelIdx() - 1;
   if (LevelAssets::IsBossLevels()) {
     for (int i = won; i >= won - 4; --i)

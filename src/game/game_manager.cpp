@@ -18,6 +18,7 @@
 #include "src/game/game_settings.h"
 #include "src/game/layer_manager.h"
 #include "src/game/level_assets.h"
+#include "src/game/player_data_util.h"
 #include "src/objects/base_object.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
@@ -43,6 +44,10 @@ void GameManager::Awake() {
     NimWrapper* services = NimWrapper::Instance();
     if (services) services->sceneObject().EnsureComponent<SessionCountTracker>();
   }
+  // The start-up writes (stored progress brought into range, owned flags, sound switches) are
+  // saved together.
+  auto together = PlayerDataUtil::SaveTogether();
+  PlayerData::BringIntoRange(LevelAssets::GetAmountOfLevels());
   // The data singletons, in this order; their accessors already ran Init once, so this is the second.
   if (Localization* l = Localization::Instance()) l->Init();
   if (GameSettings* s = GameSettings::Instance()) s->Init();
@@ -248,6 +253,7 @@ void GameManager::StartLevelMenu() {
 
 void GameManager::ReplayLevel() {
   isReplay = true;
+  auto together = PlayerDataUtil::SaveTogether();
   int index = PlayerData::SelectedLevelIdx() - 1;
   if (index < 0) index = LevelAssets::GetAmountOfLevels() - 1;
   PlayerData::SetSelectedLevelIdx(index);
@@ -257,6 +263,7 @@ void GameManager::ReplayLevel() {
 
 void GameManager::ReplayLevelVictory() {
   isReplay = false;
+  auto together = PlayerDataUtil::SaveTogether();
   PlayerData::SetSelectedLevelIdx(previousLevelIndex);
   PlayerData::SetLevelLoopsCount(previousLoopedCount);
   LoadLevel();
@@ -373,7 +380,10 @@ engine::Routine GameManager::GameOverRoutine() {
 
 void GameManager::LevelComplete(bool levelSkiped) {
   SendMissionEvent::MissionCompleted();
-  if (!editorLevel) AdvanceProgress();  // a test level leaves the progress alone
+  {
+    auto together = PlayerDataUtil::SaveTogether();  // the advance is saved whole
+    if (!editorLevel) AdvanceProgress();  // a test level leaves the progress alone
+  }
   PlayConfetti();
   ShowLevelEnd(levelSkiped);
 }

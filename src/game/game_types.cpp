@@ -36,6 +36,7 @@
 #include "src/services/ab_test_service.h"
 #include "src/services/crash_reporter.h"
 #include "src/services/loader.h"
+#include "src/game/tunable_ranges.h"
 #include "src/services/nim_wrapper.h"
 #include "src/services/sdk_simulator.h"
 #include "src/ui/ui_types.h"
@@ -92,6 +93,7 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
   RegisterUiTypes();
+  RegisterTunableRanges();
 }
 
 }  // namespace trickshot

@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_object.h"
 #include "src/game/player_data.h"
+#include "src/game/tunable_ranges.h"
 #include "src/objects/base_object.h"
 #include "src/objects/object_controller_base.h"
 
@@ -33,15 +34,24 @@ void Level::CheckBullets() {
   if (!levelBulletTypes.empty()) {
     bulletTypes.clear();
     for (const LevelBulletType& group : levelBulletTypes)
-      for (int i = 0; i < group.amountOfBullets; ++i) bulletTypes.push_back(group.bulletType);
+      for (int i = 0; i < group.amountOfBullets && int(bulletTypes.size()) < kMaxLevelShots; ++i)
+        bulletTypes.push_back(group.bulletType);
   } else {
     AddBullets();
   }
   totalBulletCount = int(bulletTypes.size());
 }
 
+long long Level::AskedShots() const {
+  if (levelBulletTypes.empty()) return std::max(0, amountOfBullets);
+  long long asked = 0;
+  for (const LevelBulletType& group : levelBulletTypes) asked += std::max(0, group.amountOfBullets);
+  return asked;
+}
+
 void Level::AddBullets() {
-  bulletTypes.assign(size_t(std::max(0, amountOfBullets)), isBossLevel ? BulletType::Shell : BulletType::Bullet);
+  bulletTypes.assign(size_t(std::clamp(amountOfBullets, 0, kMaxLevelShots)),
+                     isBossLevel ? BulletType::Shell : BulletType::Bullet);
 }
 
 bool Level::HasBulletType(BulletType aBulletType) const {

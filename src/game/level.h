@@ -40,8 +40,11 @@ class Level : public CustomSaveLoadBehaviour {
   void OnEnable() override;
   void Reflect(engine::FieldVisitor& v) override;
 
-  // Expands the shot groups (or the default shots) into bulletTypes and counts them.
+  // Expands the shot groups (or the default shots) into bulletTypes and counts them; the list
+  // holds at most kMaxLevelShots shots (src/game/tunable_ranges.h), whatever the groups ask.
   void CheckBullets();
+  // The shots the groups (or amountOfBullets) ask for, before that cap.
+  long long AskedShots() const;
   // amountOfBullets shots: shotgun shells on a boss level, pistol bullets otherwise.
   void AddBullets();
   // Whether the shot list, or the authored groups, hold the weapon.

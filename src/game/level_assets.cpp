@@ -23,24 +23,46 @@ void LevelFunnelDataAsset::Reflect(engine::FieldVisitor& v) {
   v.Field("levels", levels);
 }
 
+void LevelFunnelDataAsset::OnRead(const engine::Json& document) {
+  levelFiles.clear();
+  if (auto list = document.find("levels"); list != document.end() && list->is_array())
+    for (const engine::Json& entry : *list) levelFiles.push_back(entry.is_string() ? entry.get<std::string>() : "");
+}
+
+std::string LevelFunnelDataAsset::LevelFile(int index) const {
+  if (index < 0) return {};
+  if (size_t(index) < levels.size() && levels[size_t(index)] && !levels[size_t(index)]->path().empty())
+    return levels[size_t(index)]->path();
+  return size_t(index) < levelFiles.size() ? levelFiles[size_t(index)] : std::string();
+}
+
 void LevelFunnelDataAsset::Init() {
   LevelsObjects.clear();
-  for (const auto& entry : levels) {
-    if (!entry || !entry->root()) continue;
-    Level* level = LevelAssets::GetLevelFromResources(entry->root()->name());
-    if (!level) level = LevelOf(entry);  // a template outside "Levels" still plays
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const auto& entry = levels[i];
+    Level* level = nullptr;
+    if (entry && entry->root()) {
+      level = LevelAssets::GetLevelFromResources(entry->root()->name());
+      if (!level) level = LevelOf(entry);  // a template outside "Levels" still plays
+    }
     if (!level) {
-      engine::Log::Warning("Funnel {}: {} has no Level component; left out", path(), entry->path());
-      continue;
+      // The place stays, so the levels after it keep their indices and stored stars.
+      const std::string file = LevelFile(int(i));
+      if (entry && entry->root())
+        engine::Log::Warning("Funnel {}: level {} ({}) has no Level component; it cannot be played", path(), i + 1, file);
+      else
+        engine::Log::Warning("Funnel {}: level {} ({}) did not load; it cannot be played", path(), i + 1,
+                             file.empty() ? "no file named" : file);
     }
     LevelsObjects.push_back(level);
-    level->CheckBullets();
+    if (level) level->CheckBullets();
   }
 }
 
 void LevelFunnelDataAsset::ValidateLevels() const {
   for (size_t i = 0; i < LevelsObjects.size(); ++i) {
     const Level* level = LevelsObjects[i];
+    if (!level) continue;
     bool shouldBeBoss = isBossLevels && i % 5 == 4;
     if (level->isBossLevel == shouldBeBoss) continue;
     engine::Log::Warning("关卡{}: {}{}", i + 1, level->sceneObject().name(),
@@ -53,12 +75,14 @@ Level* LevelFunnelDataAsset::GetLevel(int index) const {
     engine::Log::Error("Level index {} is outside the funnel's {} levels", index, LevelsObjects.size());
     return nullptr;
   }
+  if (!LevelsObjects[size_t(index)])
+    engine::Log::Error("Level {} of funnel {} ({}) did not load", index, path(), LevelFile(index));
   return LevelsObjects[size_t(index)];
 }
 
 Level* LevelFunnelDataAsset::GetLevel(std::string_view name) const {
   for (Level* l : LevelsObjects)
-    if (l->sceneObject().name() == name) return l;
+    if (l && l->sceneObject().name() == name) return l;
   return nullptr;
 }
 
@@ -104,7 +128,8 @@ void LevelAssets::SetWeaponUnlockLevel() {
     bool allKnown = true;
     for (Weapon& w : weapons) {
       if (*w.level != -1) continue;
-      if (funnel->LevelsObjects[size_t(i)]->HasBulletType(w.type)) {
+      const Level* level = funnel->LevelsObjects[size_t(i)];
+      if (level && level->HasBulletType(w.type)) {
         *w.level = i;
         PlayerData::UnlockedWeapon(BulletTypeName(w.type), reached >= i);
       } else {
@@ -151,6 +176,11 @@ int LevelAssets::GetAmountOfLevels() { return GetFunnel() ? GetFunnel()->GetAmou
 Level* LevelAssets::GetLevel(int aLevelIndex) {
   LevelFunnelDataAsset* funnel = GetFunnel();
   return funnel ? funnel->GetLevel(aLevelIndex) : nullptr;
+}
+
+std::string LevelAssets::GetLevelFile(int aLevelIndex) {
+  LevelFunnelDataAsset* funnel = GetFunnel();
+  return funnel ? funnel->LevelFile(aLevelIndex) : std::string();
 }
 
 Level* LevelAssets::GetLevel(std::string_view aLevelName) {

@@ -26,10 +26,17 @@ class LevelFunnelDataAsset : public engine::DataAsset {
   bool useNewWeapons = false;
   bool useAimCanceling = false;
   std::vector<std::shared_ptr<engine::Prefab>> levels;
-  std::vector<Level*> LevelsObjects;  // the Level templates of `levels`, same order
+  // The Level templates of `levels`, same order; an entry whose file did not load keeps its place
+  // as null, so every later level keeps its index (and its stored stars).
+  std::vector<Level*> LevelsObjects;
+  // The resource path each entry of `levels` names in the file ("" when it names none).
+  std::vector<std::string> levelFiles;
 
   // Resolves the level templates by name and counts their shots.
   void Init();
+  void OnRead(const engine::Json& document) override;
+  // The resource path of entry `index`, "" outside the list.
+  std::string LevelFile(int index) const;
   void OnValueChanged() { Init(); }
   // Logs a warning per level that breaks the boss-funnel rule.
   void ValidateLevels() const;
@@ -87,8 +94,11 @@ class LevelAssets : public SingletonAssetCustom<LevelAssets> {
   static bool UseNewWeapons();
   static bool UseAimCanceling();
   static int GetAmountOfLevels();
-  // Entry `aLevelIndex` of the funnel; null (with an error) outside it or without a funnel.
+  // Entry `aLevelIndex` of the funnel; null (with an error) outside it, without a funnel, or when
+  // the entry's file did not load.
   static Level* GetLevel(int aLevelIndex);
+  // The resource path of entry `aLevelIndex` of the funnel ("Levels/L03"); "" when there is none.
+  static std::string GetLevelFile(int aLevelIndex);
   static Level* GetLevel(std::string_view aLevelName);
   static Level* GetLevelFromResources(std::string_view aName);
   static std::vector<Level*> GetAllLevels();

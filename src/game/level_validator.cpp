@@ -4,6 +4,7 @@
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/data/asset_store.h"
+#include "engine/data/data_asset.h"
 #include "engine/data/instantiate.h"
 #include "engine/data/json_io.h"
 #include "engine/data/prefab.h"
@@ -14,6 +15,7 @@
 #include "src/game/layer_manager.h"
 #include "src/game/level.h"
 #include "src/game/level_assets.h"
+#include "src/game/tunable_ranges.h"
 #include "src/meshes/mesh_assets.h"
 #include "src/meshes/mesh_util.h"
 #include "src/meshes/shape_tool.h"
@@ -23,13 +25,16 @@
 #include "src/objects/flat_world.h"
 #include "src/objects/object_controller_base.h"
 #include "engine/physics2d/polygon2d.h"
+#include "src/ui/localization.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <map>
 #include <set>
 
@@ -87,14 +92,19 @@ std::string ObjectNamesOf(const engine::Json& document, const std::string& path)
 
 }  // namespace
 
-std::vector<LevelCheck> LevelValidator::ValidateAll() {
+std::vector<LevelCheck> LevelValidator::ValidateAll(const ValidateScope& scope) {
   std::vector<LevelCheck> checks;
+  progress_ = scope.progress;
+  CheckDataAssets(checks);
   LevelAssets* assets = LevelAssets::Instance();
   if (!assets) {
     checks.push_back({.file = "LevelAssets", .problems = {"the level catalogue cannot be loaded"}});
     return checks;
   }
+  bool funnelFound = false;
   for (const LevelAssets::FunnelData& entry : assets->funnelData) {
+    if (!scope.funnel.empty() && entry.funnelName != scope.funnel) continue;
+    funnelFound = true;
     if (!entry.funnel) {
       checks.push_back({.file = "LevelAssets", .funnel = entry.funnelName,
                         .problems = {fmt::format("funnel \"{}\" names no funnel file that loads", entry.funnelName)}});
@@ -110,17 +120,59 @@ std::vector<LevelCheck> LevelValidator::ValidateAll() {
       checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .problems = {"the funnel lists no levels"}});
       continue;
     }
+    if (levels->empty()) {
+      checks.push_back({.file = funnelPath, .funnel = entry.funnelName,
+                        .problems = {fmt::format("funnel {} lists no levels: the game cannot start it", entry.funnelName)}});
+      continue;
+    }
+    if (scope.level && (*scope.level < 0 || size_t(*scope.level) >= levels->size())) {
+      checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .index = *scope.level,
+                        .problems = {fmt::format("funnel {} has {} levels (0..{}); there is no level {}", entry.funnelName,
+                                                 levels->size(), levels->size() - 1, *scope.level)}});
+      continue;
+    }
     for (size_t i = 0; i < levels->size(); ++i) {
+      if (scope.level && size_t(*scope.level) != i) continue;
       const engine::Json& item = (*levels)[i];
       if (!item.is_string()) {
         checks.push_back({.file = funnelPath, .funnel = entry.funnelName, .index = int(i),
                           .problems = {fmt::format("levels[{}] is not a level's resource path", i)}});
         continue;
       }
+      Progress(fmt::format("funnel {} level {} of {}: {}", entry.funnelName, i + 1, levels->size(), item.get<std::string>()));
       checks.push_back(ValidateLevel(item.get<std::string>(), entry.funnelName, int(i), entry.funnel->isBossLevels));
     }
   }
+  if (!scope.funnel.empty() && !funnelFound)
+    checks.push_back({.file = "LevelAssets", .funnel = scope.funnel,
+                      .problems = {fmt::format("the catalogue has no funnel named \"{}\"", scope.funnel)}});
+  progress_ = nullptr;
   return checks;
+}
+
+void LevelValidator::CheckDataAssets(std::vector<LevelCheck>& checks) {
+  // Every level plays with the settings and the texts: their problems (values outside the range
+  // table first) are read afresh here, and only a data asset with problems gets lines.
+  auto add = [&](const std::string& file, const engine::DataReport& report) {
+    if (report.empty()) return;
+    LevelCheck check{.file = file};
+    for (const engine::DataIssue& issue : report.issues())
+      check.problems.push_back("data: " + (issue.path.empty() ? std::string() : issue.path + ": ") + issue.reason);
+    checks.push_back(std::move(check));
+  };
+  engine::DataReport settings;
+  if (auto file = store_.FindFile("GameSettings", {"json"}))
+    if (std::optional<engine::Json> json = engine::ReadJsonFile(*file, "GameSettings", settings))
+      engine::DataAssetFromJson(*json, "GameSettings", settings, &store_);
+  add("GameSettings", settings);
+  engine::DataReport texts;
+  if (auto file = store_.FindFile("TextData", {"json"})) {
+    std::ifstream in(*file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    Localization().ParseTextData(text.str(), "TextData", texts);
+  }
+  add("TextData", texts);
 }
 
 LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel) {
@@ -131,12 +183,25 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
     check.problems.push_back("no level file of this name");
     return check;
   }
-  // A fresh read into a scene of our own: the loader's complaints are this level's data problems.
   engine::DataReport report;
+  std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report);
+  return ValidateDocument(json ? &*json : nullptr, report, file, funnel, index, bossFunnel);
+}
+
+LevelCheck LevelValidator::ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel,
+                                             int index, bool bossFunnel) {
+  engine::DataReport report;
+  std::optional<engine::Json> json = engine::ParseJson(text, file, report);
+  return ValidateDocument(json ? &*json : nullptr, report, file, funnel, index, bossFunnel);
+}
+
+LevelCheck LevelValidator::ValidateDocument(const engine::Json* json, engine::DataReport& report, const std::string& file,
+                                            const std::string& funnel, int index, bool bossFunnel) {
+  LevelCheck check{.file = file, .funnel = funnel, .index = index};
+  // A fresh read into a scene of our own: the loader's complaints are this level's data problems.
   engine::Scene templates;
   templates.SetDormant(true);
   std::shared_ptr<engine::Prefab> prefab;
-  std::optional<engine::Json> json = engine::ReadJsonFile(*path, file, report);
   if (json) prefab = engine::Prefab::FromJson(*json, templates, file, report, &store_);
   for (const engine::DataIssue& issue : report.issues()) {
     const std::string owner = json && !issue.path.empty() ? ObjectNamesOf(*json, issue.path) : std::string();
@@ -159,6 +224,9 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
     if (!GameSettings::Player().GetBulletSetting(type))
       check.problems.push_back(fmt::format("shots of type {} have no bullet setting", BulletTypeName(type)));
   if (check.totalShots <= 0) check.problems.push_back("the level gives no shots");
+  if (level->AskedShots() > kMaxLevelShots)
+    check.problems.push_back(fmt::format("the shot groups ask for {} shots; a level gives at most {}", level->AskedShots(),
+                                         kMaxLevelShots));
   if (check.threeStars < 1)
     check.problems.push_back(fmt::format("three stars at {} shots: a win with a shot fired never earns three", check.threeStars));
   else if (check.threeStars > check.totalShots)
@@ -170,9 +238,11 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
     check.problems.push_back(fmt::format("funnel {}: 关卡{}: {}{}", funnel, index + 1, check.levelName,
                                          shouldBeBoss ? "Should be boss level" : "Should be regular level"));
 
+  Progress(fmt::format("{}: {} props read; checking meshes and the cast", file, level->sceneObject().GetComponentsInChildren<BaseObject>(true).size()));
   CheckMeshesAndCast(check, *level);
   CheckWiringAndMovers(check, *level);
   CheckFlatShapes(check, *level);
+  Progress(fmt::format("{}: building a copy for the wall check", file));
   CheckCharactersClearOfWalls(check, *level);
   return check;
 }
@@ -180,6 +250,7 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
 void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
   const engine::SceneObject& root = level.sceneObject();
   int players = 0, targets = 0;
+  std::map<ObjectType, std::set<std::string>> meshNames;
   for (BaseObject* prop : root.GetComponentsInChildren<BaseObject>(true)) {
     const std::string where = PathOf(prop->sceneObject(), root);
     const std::string kind = KindName(prop->objectType);
@@ -195,8 +266,14 @@ void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
       else if (prop->meshName.find("Hostage") == std::string::npos) ++targets;
       continue;
     }
-    const std::vector<std::string> names = MeshAssets::GetMeshNames(prop->objectType);
-    if (std::find(names.begin(), names.end(), prop->meshName) == names.end())
+    // The library's names once per kind: asking reloads the library, which a level of thousands
+    // of props must not do per prop.
+    auto known = meshNames.find(prop->objectType);
+    if (known == meshNames.end()) {
+      const std::vector<std::string> list = MeshAssets::GetMeshNames(prop->objectType);
+      known = meshNames.emplace(prop->objectType, std::set<std::string>(list.begin(), list.end())).first;
+    }
+    if (!known->second.count(prop->meshName))
       check.problems.push_back(fmt::format("{} ({}): the mesh library has no {} mesh \"{}\"", where, kind, kind, prop->meshName));
   }
   for (Character* character : root.GetComponentsInChildren<Character>(true)) {
@@ -376,8 +453,10 @@ void LevelValidator::CheckCharactersClearOfWalls(LevelCheck& check, Level& level
 std::vector<std::string> LevelValidator::Lines(const std::vector<LevelCheck>& checks) {
   std::vector<std::string> lines;
   for (const LevelCheck& c : checks) {
-    const std::string head = fmt::format("{}: {}: funnel {} level {}", c.file, c.clean() ? "ok" : "problems", c.funnel,
-                                         c.index + 1);
+    const std::string head = c.funnel.empty() && c.levelName.empty()
+                                 ? fmt::format("{}: {}", c.file, c.clean() ? "ok" : "problems")
+                                 : fmt::format("{}: {}: funnel {} level {}", c.file, c.clean() ? "ok" : "problems", c.funnel,
+                                               c.index + 1);
     if (c.levelName.empty()) lines.push_back(head);
     else
       lines.push_back(fmt::format("{} \"{}\", shots {}, three stars at {} of {}", head, c.levelName, c.shots, c.threeStars,

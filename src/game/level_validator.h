@@ -6,11 +6,16 @@
 // their route) overlaps a wall or other static prop, buttons wired to nothing, to themselves or in
 // a cycle, moving props whose way takes no time or ends inside a wall, and flat shapes that cannot
 // be built (an outline that crosses itself or has fewer than three points, an outline thickness
-// that is not positive) or that do not lie flat on the floor. `trickshot --validate` prints its
-// lines.
+// that is not positive) or that do not lie flat on the floor; and the settings and text data, whose
+// values outside their ranges every level would meet. `trickshot --validate` prints its lines.
 #pragma once
 
+#include "engine/data/json_io.h"
+
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -33,6 +38,14 @@ struct LevelCheck {
   bool clean() const { return problems.empty(); }
 };
 
+// Which levels to check: every funnel (empty `funnel`) or one, every level or one index of it;
+// `progress`, when set, hears one line per level checked and per step of a long level.
+struct ValidateScope {
+  std::string funnel;
+  std::optional<int> level;
+  std::function<void(const std::string&)> progress;
+};
+
 class LevelValidator {
  public:
   // Needs a running engine with a physics system and the open asset store holding the catalogue
@@ -40,10 +53,15 @@ class LevelValidator {
   // check are destroyed before it returns.
   explicit LevelValidator(engine::AssetStore& store) : store_(store) {}
 
-  // Every level of every funnel of the catalogue, funnel by funnel in catalogue order.
-  std::vector<LevelCheck> ValidateAll();
+  // Every level of every funnel of the catalogue, funnel by funnel in catalogue order (or what
+  // `scope` names). A funnel that lists no levels, and a scope naming a funnel or level that
+  // does not exist, are problems too.
+  std::vector<LevelCheck> ValidateAll(const ValidateScope& scope = {});
   // One level file as entry `index` of a funnel (`bossFunnel`: its fifth levels are bosses).
   LevelCheck ValidateLevel(const std::string& file, const std::string& funnel, int index, bool bossFunnel);
+  // The same for a level's text, named `file` in the verdict (tools and fuzzing).
+  LevelCheck ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel, int index,
+                               bool bossFunnel);
 
   // One line per level ("Levels/L03: ok: ...") and one per problem ("Levels/L03: ..."), each
   // starting with the level's file.
@@ -51,6 +69,10 @@ class LevelValidator {
   static bool Clean(const std::vector<LevelCheck>& checks);
 
  private:
+  LevelCheck ValidateDocument(const engine::Json* json, engine::DataReport& report, const std::string& file,
+                              const std::string& funnel, int index, bool bossFunnel);
+  // The settings and the text data read afresh; an entry for each that has problems.
+  void CheckDataAssets(std::vector<LevelCheck>& checks);
   void CheckMeshesAndCast(LevelCheck& check, class Level& level);
   // Characters clear of walls where they stand and on their routes; moving props whose way ends
   // inside a wall.
@@ -60,7 +82,11 @@ class LevelValidator {
   void CheckWiringAndMovers(LevelCheck& check, class Level& level);
   // Flat shapes that cannot be built or do not lie flat on the floor.
   void CheckFlatShapes(LevelCheck& check, class Level& level);
+  void Progress(const std::string& line) const {
+    if (progress_) progress_(line);
+  }
   engine::AssetStore& store_;
+  std::function<void(const std::string&)> progress_;
 };
 
 }  // namespace trickshot

@@ -3,6 +3,9 @@
 #include "engine/core/log.h"
 #include "src/game/player_data_util.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace trickshot {
 
 namespace {
@@ -58,6 +61,29 @@ int PlayerData::NewLevelStatus() { return PlayerDataUtil::GetInt(NewLevelKey, 0)
 void PlayerData::SetNewLevelStatus(int status) { PlayerDataUtil::SetInt(NewLevelKey, status); }
 int PlayerData::FTUE() { return PlayerDataUtil::GetInt(FTUEKey, 0); }
 void PlayerData::SetFTUE(int value) { PlayerDataUtil::SetInt(FTUEKey, value); }
+
+int PlayerData::BringIntoRange(int levelCount) {
+  if (levelCount <= 0) return 0;
+  auto together = PlayerDataUtil::SaveTogether();
+  int changed = 0;
+  auto bring = [&](std::string_view key, int lo, int hi, int defaultValue) {
+    const int stored = PlayerDataUtil::GetInt(key, defaultValue);
+    if (stored >= lo && stored <= hi) return;
+    const int fixed = std::clamp(stored, lo, hi);
+    engine::Log::Warning("Progress: stored {} {} is outside {}..{}; it is now {}", key, stored, lo, hi, fixed);
+    PlayerDataUtil::SetInt(key, fixed);
+    ++changed;
+  };
+  const int last = levelCount - 1;
+  bring(selectedLevelIdx, 0, last, 0);
+  bring(unlockedLevelIdx, 0, last, 0);
+  bring(levelLoopsCount, 0, INT_MAX, 0);
+  bring(highestLevelPlayed, 0, INT_MAX, 0);
+  bring("currentTotalStars", 0, 15, 0);  // one chapter of five levels
+  for (int i = 0; i < levelCount; ++i) bring(StarsKey(i), 0, 3, 0);
+  if (changed) OnValueWasChanged();
+  return changed;
+}
 
 int PlayerData::LoopedLevelIdx() {
   int selected = SelectedLevelIdx();

@@ -59,6 +59,11 @@ class PlayerData {
   static int FTUE();
   static void SetFTUE(int value);
 
+  // Brings stored progress that no funnel of `levelCount` levels can hold back into range (a
+  // level index past the end or below 0, negative loops or counts, stars outside 0..3), each with
+  // a warning, all saved together. Returns how many values it changed. Nothing with no levels.
+  static int BringIntoRange(int levelCount);
+
   // The level's running number across loops: SelectedLevelIdx on the first pass, afterwards
   // SelectedLevelIdx + LevelLoopsCount x (levels in the active funnel - 5).
   static int LoopedLevelIdx();

@@ -9,6 +9,8 @@ namespace {
 engine::KeyValueStore& Store() { return engine::KeyValueStore::Default(); }
 }  // namespace
 
+engine::KeyValueStore::WriteGroup PlayerDataUtil::SaveTogether() { return engine::KeyValueStore::WriteGroup(Store()); }
+
 bool PlayerDataUtil::GetBool(std::string_view key, bool defaultValue) {
   return Store().GetInt(Key(key), defaultValue ? 1 : 0) == 1;
 }

@@ -2,6 +2,8 @@
 // with "PlayerData:". Booleans are stored as integers (1 true, anything else false).
 #pragma once
 
+#include "engine/platform/kv_store.h"
+
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -13,6 +15,12 @@ class PlayerDataUtil {
  public:
   static constexpr std::string_view kPrefix = "PlayerData:";
   static std::string Key(std::string_view key) { return std::string(kPrefix) + std::string(key); }
+
+  // Every write of this thread while the result lives is saved in one transaction when it ends
+  // (reads see the new values at once): one event that changes several keys, a win for instance,
+  // is saved whole or not at all.
+  //   { auto together = PlayerDataUtil::SaveTogether(); ...Set...; }
+  static engine::KeyValueStore::WriteGroup SaveTogether();
 
   static bool GetBool(std::string_view key, bool defaultValue);
   static void SetBool(std::string_view key, bool value);

@@ -1,5 +1,7 @@
 #include "src/objects/object_movement_controller_3d.h"
 
+#include "src/objects/movement_state_machine.h"
+
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -18,9 +20,6 @@ namespace trickshot {
 using engine::Vec3;
 
 namespace {
-
-// A phase shorter than this counts as no wait at all.
-constexpr float kNoWait = 0.0001f;
 
 Vec3 LerpUnclamped(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * t; }
 
@@ -237,44 +236,15 @@ void ObjectMovementController3D::FixedUpdate() {
 }
 
 void ObjectMovementController3D::StepMovement(float step) {
-  stateTime += step;
-  float t = stateTime;
   const bool separate = enableSeparateMoveUpDown();
   const engine::AnimationCurve& downCurve = separate ? moveDownCurve : moveUpCurve;
-  const float downDuration = separate ? moveDownDuration : moveUpDuration;
-  const float downWait = separate ? moveDownWait : moveUpWait;
-
-  const MovementState state = currentState;
-  float p = t;
-  bool hasNext = true;
-  MovementState next = MovementState::None;
-  switch (state) {
-    case MovementState::MoveUp:
-      p = t / moveUpDuration;
-      next = MovementState::MoveDownWait;
-      break;
-    case MovementState::MoveUpWait:
-      p = moveUpWait < kNoWait ? 2 : t / moveUpWait;
-      next = MovementState::MoveUp;
-      break;
-    case MovementState::MoveDown:
-      p = t / downDuration;
-      next = MovementState::MoveUpWait;
-      break;
-    case MovementState::MoveDownWait:
-      p = downWait < kNoWait ? 2 : t / downWait;
-      next = MovementState::MoveDown;
-      break;
-    default:
-      hasNext = false;
-      break;
-  }
-  bool finished = false;
-  if (hasNext && p > 1) {
-    currentState = next;
-    stateTime = t = 0;
-    finished = true;
-  }
+  const MovementTimes times{moveUpDuration, moveUpWait, separate ? moveDownDuration : moveUpDuration,
+                            separate ? moveDownWait : moveUpWait};
+  const MovementStep s = AdvanceMovementState(currentState, stateTime, step, times);
+  const MovementState state = s.state;
+  const float p = s.progress;
+  const bool finished = s.finished;
+  float t = stateTime;
 
   if (useMovement) {
     if (movmentTrigger == MovementTrigger::CustomInput) {

@@ -2,7 +2,8 @@
 
 #include "engine/core/log.h"
 
-#include <nlohmann/json.hpp>
+#include "engine/data/field_ranges.h"
+#include "engine/data/json_io.h"
 
 #include <algorithm>
 
@@ -27,14 +28,20 @@ void Localization::LoadFromJson() {
 }
 
 bool Localization::ParseTextData(std::string_view json, std::string_view fileName) {
+  engine::DataReport report;  // each problem is logged as it is found
+  return ParseTextData(json, fileName, report);
+}
+
+bool Localization::ParseTextData(std::string_view json, std::string_view fileName, engine::DataReport& report) {
   textData.clear();
   alertData.clear();
-  const nlohmann::json doc = nlohmann::json::parse(json, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) {
+  const std::optional<engine::Json> parsed = engine::ParseJson(json, fileName, report);
+  if (!parsed || !parsed->is_object()) {
     engine::Log::Warning("Localization: {} is not a JSON object; no texts loaded", fileName);
     return false;
   }
-  auto text = [](const nlohmann::json& o, const char* key) {
+  const engine::Json& doc = *parsed;
+  auto text = [](const engine::Json& o, const char* key) {
     auto it = o.find(key);
     return it != o.end() && it->is_string() ? it->get<std::string>() : std::string();
   };
@@ -52,6 +59,11 @@ bool Localization::ParseTextData(std::string_view json, std::string_view fileNam
           if (caption.is_string()) a.buttons.push_back(caption.get<std::string>());
       alertData.push_back(std::move(a));
     }
+  // Texts are laid out every frame they show: the range table bounds their sizes and counts.
+  engine::CheckFieldRanges("TextData", [this](engine::FieldVisitor& v) {
+    v.Field("textData", textData);
+    v.Field("alertData", alertData);
+  }, fileName, "", report);
   return true;
 }
 

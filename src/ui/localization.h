@@ -6,6 +6,7 @@
 //    "alertData": [{"name": "0", "header": "...", "body": "...", "buttons": ["..."]}, ...]}
 #pragma once
 
+#include "engine/data/data_report.h"
 #include "src/foundation/asset_singleton.h"
 
 #include <optional>
@@ -53,7 +54,10 @@ class Localization : public SingletonAsset<Localization> {
   // Reads "TextData"; an unreadable or malformed file leaves both tables empty (and says so).
   void LoadFromJson();
   // Parses the text data file's JSON into the tables; false (tables empty) when it is unusable.
+  // Problems (malformed text, texts and lists past their ranges) are logged, and kept in
+  // `report` when one is given.
   bool ParseTextData(std::string_view json, std::string_view fileName);
+  bool ParseTextData(std::string_view json, std::string_view fileName, engine::DataReport& report);
   void SortLists();
 
   // The text of the first entry named `id`; the id itself (and a warning) when there is none or

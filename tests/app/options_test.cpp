@@ -60,6 +60,10 @@ TEST(Options, BadArgumentsSayWhatIsWrong) {
       {{"--size", "big"}, "--size needs WIDTHxHEIGHT of at least 16x16, not 'big'"},
       {{"--safe-area", "1,2,3"}, "--safe-area needs four insets in pixels, TOP,BOTTOM,LEFT,RIGHT, not '1,2,3'"},
       {{"--headless", "--screenshot", "a.png"}, "--screenshot renders in a window and cannot be combined with --headless"},
+      {{"--data-dir", ""}, "--data-dir needs a directory, not an empty name"},
+      {{"--soak", "0"}, "--soak needs a whole number of at least 1, not '0'"},
+      {{"--soak", "3", "--script", "s.txt"}, "--soak plays each level's solution and cannot be combined with --script"},
+      {{"--soak", "3", "--validate"}, "--soak and --validate are separate runs"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

@@ -182,6 +182,76 @@ TEST_F(ObjectTreeTest, UnusableDocumentsAndEntriesAreReported) {
   }
 }
 
+// Text nesting `depth` levels of children below one top-level object.
+std::string NestedChildren(int depth) {
+  std::string text = "{\"objects\": [{\"name\": \"Top\"";
+  for (int i = 0; i < depth; ++i) text += ", \"children\": [{\"name\": \"C\"";
+  for (int i = 0; i < depth; ++i) text += "}]";
+  return text + "}]}";
+}
+
+// A field value holding an array nested `depth` levels.
+std::string NestedFieldValue(int depth) {
+  return "{\"objects\": [{\"components\": [{\"type\": \"Probe\", \"value\": " + std::string(size_t(depth), '[') +
+         std::string(size_t(depth), ']') + "}]}]}";
+}
+
+// Hostile nesting is refused before anything walks it (the walkers recurse once per level).
+TEST_F(ObjectTreeTest, DeepNestingIsRefusedWithItsPlace) {
+  struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"children nested 10,000 deep", NestedChildren(10000)},
+      {"a field value nested 100,000 deep", NestedFieldValue(100000)},
+      {"an array nested one level too deep", NestedFieldValue(int(kMaxJsonDepth))},
+  };
+  LogCapture log;  // each refusal is also logged, one warning line each
+  for (const Case& c : cases) {
+    Scene scene(nullptr);
+    DataReport report;
+    EXPECT_TRUE(LoadObjectTreeText(c.text, scene, nullptr, "deep.json", report).empty()) << c.what;
+    ASSERT_EQ(report.size(), 1u) << c.what;
+    EXPECT_EQ(report.issues()[0].file, "deep.json");
+    EXPECT_NE(report.issues()[0].reason.find("nesting deeper than 128 levels at line 1, column "), std::string::npos)
+        << c.what << ": " << report.issues()[0].reason;
+    EXPECT_EQ(scene.objectCount(), 0u) << c.what;
+  }
+  EXPECT_EQ(log.Count(LogLevel::Warning, "deep.json: nesting deeper than 128 levels at line 1, column "), 3);
+}
+
+TEST_F(ObjectTreeTest, NestingWithinTheLimitAndBracketsInStringsLoad) {
+  Scene scene(nullptr);
+  DataReport report;
+  // Nesting exactly at the limit, and a name made of brackets that are not nesting.
+  const std::string text = NestedFieldValue(int(kMaxJsonDepth) - 5);
+  LogCapture log;  // the nested arrays are no integer: that, and only that, is reported
+  EXPECT_EQ(LoadObjectTreeText(text, scene, nullptr, "ok.json", report).size(), 1u);
+  EXPECT_EQ(report.Count("nesting"), 0);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "objects[0].components[0].value: expected an integer, got an array"), 1);
+  EXPECT_EQ(log.Lines().size(), 1u);
+  const std::string brackets = "{\"objects\": [{\"name\": \"" + std::string(500, '[') + "\\\"{\"}]}";
+  EXPECT_EQ(LoadObjectTreeText(brackets, scene, nullptr, "ok.json", report).size(), 1u);
+  EXPECT_EQ(report.Count("nesting"), 0) << (report.empty() ? "" : report.issues()[0].reason);
+}
+
+// A document built in code is not limited by the text check; the tree builder stops at its own
+// depth limit and keeps what lies above it.
+TEST_F(ObjectTreeTest, ChildrenDeeperThanTheTreeLimitAreLeftOut) {
+  Json document = Json::parse(NestedChildren(100));
+  Scene scene(nullptr);
+  DataReport report;
+  LogCapture log;
+  std::vector<SceneObject*> roots = LoadObjectTree(document, scene, nullptr, "built.json", report);
+  ASSERT_EQ(roots.size(), 1u);
+  ASSERT_EQ(report.size(), 1u);
+  EXPECT_NE(report.issues()[0].reason.find("children nest deeper than 64 levels"), std::string::npos);
+  int depth = 1;
+  for (Transform* t = &roots[0]->transform(); t->childCount() > 0; t = t->GetChild(0)) ++depth;
+  EXPECT_EQ(depth, 64);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "children nest deeper than 64 levels"), 1);
+}
+
 TEST_F(ObjectTreeTest, ReferencesLeavingTheSavedTreeAreSavedAsNull) {
   LogCapture log;  // the issues these cases check are also logged, one warning line each
   SceneObject* outside = engine_.scene().CreateObject("Outside");

@@ -19,6 +19,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine {
@@ -546,6 +547,257 @@ TEST_F(KeyValueDefaultStoreTest, UncreatableDataDirectoryFallsBackToMemory) {
   store.SetInt("a", 2);
   EXPECT_EQ(store.GetInt("a"), 2);
 }
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Writes that belong together.
+
+TEST_F(KeyValueStoreTest, ABatchIsAppliedWholeInMemoryAndInTheFile) {
+  KeyValueStore store(StoreFile());
+  store.SetInt("gone", 1);
+  KeyValueBatch batch;
+  batch.SetInt("stars", 3).SetInt("level", 4).SetFloat("volume", 0.5f).SetString("name", "值").DeleteKey("gone").SetInt("level", 5);
+  EXPECT_EQ(batch.size(), 6u);
+  store.Apply(batch);
+  EXPECT_EQ(store.GetInt("level"), 5) << "the later write of a key wins";
+  EXPECT_FALSE(store.HasKey("gone"));
+  KeyValueStore reopened(StoreFile());
+  EXPECT_EQ(reopened.GetInt("stars"), 3);
+  EXPECT_EQ(reopened.GetInt("level"), 5);
+  EXPECT_EQ(reopened.GetFloat("volume"), 0.5f);
+  EXPECT_EQ(reopened.GetString("name"), "值");
+  EXPECT_FALSE(reopened.HasKey("gone"));
+}
+
+// A batch that cannot be committed leaves the file as it was: none of its writes, not some.
+TEST_F(KeyValueStoreTest, ABatchThatCannotBeCommittedLeavesNoneOfItsWritesInTheFile) {
+  KeyValueStore store(StoreFile());
+  store.SetInt("stars", 1);
+  store.SetInt("level", 1);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(StoreFile().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    LogCapture log;
+    store.Apply(KeyValueBatch().SetInt("stars", 3).SetInt("level", 2));
+    EXPECT_EQ(log.Count(LogLevel::Error, "cannot write 2 values that belong together"), 1);
+  }
+  EXPECT_EQ(store.GetInt("level"), 2) << "memory has the batch";
+  ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  {
+    KeyValueStore file(StoreFile());  // what a kill now would leave
+    EXPECT_EQ(file.GetInt("stars"), 1);
+    EXPECT_EQ(file.GetInt("level"), 1);
+  }
+  EXPECT_TRUE(store.Save());
+  KeyValueStore saved(StoreFile());
+  EXPECT_EQ(saved.GetInt("stars"), 3);
+  EXPECT_EQ(saved.GetInt("level"), 2);
+}
+
+TEST_F(KeyValueStoreTest, AWriteGroupSavesEverythingWhenItsOutermostScopeEnds) {
+  KeyValueStore store(StoreFile());
+  {
+    KeyValueStore::WriteGroup group(store);
+    store.SetInt("stars", 3);
+    {
+      KeyValueStore::WriteGroup inner(store);
+      store.SetInt("level", 4);
+      store.Apply(KeyValueBatch().SetInt("unlocked", 4));
+    }
+    EXPECT_EQ(store.GetInt("level"), 4) << "reads see the group's writes at once";
+    EXPECT_EQ(KeyValueStore(StoreFile()).Size(), 0u) << "the file gets nothing before the outermost group ends";
+    // Another thread's writes go straight through.
+    std::thread([&store] { store.SetInt("other", 1); }).join();
+    EXPECT_EQ(KeyValueStore(StoreFile()).GetInt("other"), 1);
+  }
+  KeyValueStore reopened(StoreFile());
+  EXPECT_EQ(reopened.GetInt("stars"), 3);
+  EXPECT_EQ(reopened.GetInt("level"), 4);
+  EXPECT_EQ(reopened.GetInt("unlocked"), 4);
+}
+
+// A child killed inside a group, after some of its writes: the file has none of them.
+TEST_F(KeyValueStoreTest, AKillInsideAWriteGroupLeavesTheOldValues) {
+  KeyValueStore(StoreFile()).SetInt("level", 1);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* store = new KeyValueStore(StoreFile());
+    auto* group = new KeyValueStore::WriteGroup(*store);
+    store->SetInt("stars", 3);
+    store->SetInt("level", 2);
+    (void)group;
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  KeyValueStore store(StoreFile());
+  EXPECT_EQ(store.GetInt("level"), 1);
+  EXPECT_FALSE(store.HasKey("stars"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Passing troubles: a full disk, an I/O error, no permission. A file system that fails on cue is
+// a VFS that wraps SQLite's own and answers with the chosen error.
+
+enum class Fault { None, DiskFull, ReadError, NoPermission };
+Fault g_fault = Fault::None;
+
+struct FaultFile {
+  sqlite3_file base;
+  sqlite3_file* real;  // the wrapped file, allocated right after this struct
+};
+
+sqlite3_vfs* RealVfs() {
+  static sqlite3_vfs* real = sqlite3_vfs_find(nullptr);
+  return real;
+}
+
+sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<FaultFile*>(f)->real; }
+
+int FaultClose(sqlite3_file* f) {
+  const int rc = Real(f)->pMethods ? Real(f)->pMethods->xClose(Real(f)) : SQLITE_OK;
+  return rc;
+}
+int FaultRead(sqlite3_file* f, void* out, int n, sqlite3_int64 at) {
+  if (g_fault == Fault::ReadError) return SQLITE_IOERR_READ;
+  return Real(f)->pMethods->xRead(Real(f), out, n, at);
+}
+int FaultWrite(sqlite3_file* f, const void* in, int n, sqlite3_int64 at) {
+  if (g_fault == Fault::DiskFull) return SQLITE_FULL;
+  return Real(f)->pMethods->xWrite(Real(f), in, n, at);
+}
+int FaultTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  if (g_fault == Fault::DiskFull) return SQLITE_FULL;
+  return Real(f)->pMethods->xTruncate(Real(f), size);
+}
+int FaultSync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
+int FaultSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+int FaultLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+int FaultUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int FaultCheckLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+int FaultControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+int FaultSector(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int FaultDevice(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+int FaultShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  if (g_fault == Fault::DiskFull) return SQLITE_FULL;
+  return Real(f)->pMethods->xShmMap(Real(f), page, size, extend, out);
+}
+int FaultShmLock(sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); }
+void FaultShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
+int FaultShmUnmap(sqlite3_file* f, int remove) { return Real(f)->pMethods->xShmUnmap(Real(f), remove); }
+int FaultFetch(sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+  *out = nullptr;  // no memory-mapped reads: every read goes through FaultRead
+  (void)f, (void)at, (void)n;
+  return SQLITE_OK;
+}
+int FaultUnfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }  // nothing was fetched
+
+const sqlite3_io_methods kFaultMethods = {3,           FaultClose,  FaultRead,       FaultWrite,       FaultTruncate,
+                                          FaultSync,   FaultSize,   FaultLock,       FaultUnlock,      FaultCheckLock,
+                                          FaultControl, FaultSector, FaultDevice,    FaultShmMap,      FaultShmLock,
+                                          FaultShmBarrier, FaultShmUnmap, FaultFetch, FaultUnfetch};
+
+int FaultOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* file = reinterpret_cast<FaultFile*>(f);
+  file->base.pMethods = nullptr;
+  file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+  if (g_fault == Fault::NoPermission) return SQLITE_CANTOPEN;
+  if (g_fault == Fault::DiskFull && (flags & SQLITE_OPEN_CREATE) && name && access(name, F_OK) != 0) return SQLITE_FULL;
+  const int rc = RealVfs()->xOpen(RealVfs(), name, file->real, flags, outFlags);
+  if (rc == SQLITE_OK) file->base.pMethods = &kFaultMethods;
+  return rc;
+}
+int FaultDelete(sqlite3_vfs*, const char* name, int sync) { return RealVfs()->xDelete(RealVfs(), name, sync); }
+int FaultAccess(sqlite3_vfs*, const char* name, int flags, int* out) { return RealVfs()->xAccess(RealVfs(), name, flags, out); }
+int FaultFullPath(sqlite3_vfs*, const char* name, int n, char* out) { return RealVfs()->xFullPathname(RealVfs(), name, n, out); }
+int FaultRandomness(sqlite3_vfs*, int n, char* out) { return RealVfs()->xRandomness(RealVfs(), n, out); }
+int FaultSleep(sqlite3_vfs*, int us) { return RealVfs()->xSleep(RealVfs(), us); }
+int FaultTime(sqlite3_vfs*, double* out) { return RealVfs()->xCurrentTime(RealVfs(), out); }
+int FaultError(sqlite3_vfs*, int n, char* out) { return RealVfs()->xGetLastError(RealVfs(), n, out); }
+
+// Installs the failing file system as SQLite's default for the life of the object.
+class FaultyFileSystem {
+ public:
+  FaultyFileSystem() {
+    vfs_ = *RealVfs();
+    vfs_.zName = "trickshot-faults";
+    vfs_.szOsFile = int(sizeof(FaultFile)) + RealVfs()->szOsFile;
+    vfs_.xOpen = FaultOpen;
+    vfs_.xDelete = FaultDelete;
+    vfs_.xAccess = FaultAccess;
+    vfs_.xFullPathname = FaultFullPath;
+    vfs_.xRandomness = FaultRandomness;
+    vfs_.xSleep = FaultSleep;
+    vfs_.xCurrentTime = FaultTime;
+    vfs_.xGetLastError = FaultError;
+    vfs_.xCurrentTimeInt64 = nullptr;
+    vfs_.iVersion = 1;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FaultyFileSystem() {
+    g_fault = Fault::None;
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(RealVfs(), 1);
+  }
+
+ private:
+  sqlite3_vfs vfs_{};
+};
+
+struct PassingFaultCase {
+  const char* name;
+  Fault fault;
+  bool valuesReadable;  // whether the store can still read what the file holds
+};
+
+void PrintTo(const PassingFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class KeyValuePassingFaultTest : public KeyValueStoreTest, public ::testing::WithParamInterface<PassingFaultCase> {};
+
+TEST_P(KeyValuePassingFaultTest, NeverMovesTheFileAsideAndPlaysOnInMemory) {
+  {
+    KeyValueStore healthy(StoreFile());
+    healthy.SetInt("PlayerData:selectedLevelIdx", 7);
+    healthy.SetString("abtest_group", "C");
+  }
+  const std::string before = ReadBytes(StoreFile());
+  FaultyFileSystem faults;
+  g_fault = GetParam().fault;
+  {
+    LogCapture log;
+    KeyValueStore store(StoreFile());
+    EXPECT_FALSE(store.IsPersistent());
+    EXPECT_EQ(WarningsAndErrors(log), 1) << "said once";
+    EXPECT_EQ(ReportsNaming(log, StoreFile()), 1);
+    EXPECT_EQ(store.GetInt("PlayerData:selectedLevelIdx", -1), GetParam().valuesReadable ? 7 : -1);
+    store.SetInt("PlayerData:selectedLevelIdx", 8);  // plays on in memory
+    EXPECT_EQ(store.GetInt("PlayerData:selectedLevelIdx"), 8);
+    EXPECT_EQ(WarningsAndErrors(log), 1);
+  }
+  g_fault = Fault::None;
+  EXPECT_TRUE(AsideCopies(StoreFile()).empty()) << "a healthy store is never moved aside";
+  EXPECT_EQ(ReadBytes(StoreFile()), before);
+  KeyValueStore reopened(StoreFile());
+  EXPECT_TRUE(reopened.IsPersistent());
+  EXPECT_EQ(reopened.GetInt("PlayerData:selectedLevelIdx"), 7);
+  EXPECT_EQ(reopened.GetString("abtest_group"), "C");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, KeyValuePassingFaultTest,
+                         ::testing::Values(PassingFaultCase{"DiskFull", Fault::DiskFull, true},
+                                           PassingFaultCase{"ReadError", Fault::ReadError, false},
+                                           PassingFaultCase{"NoPermission", Fault::NoPermission, false}),
+                         [](const auto& test_info) { return std::string(test_info.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include "engine/platform/scripted_input.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -63,6 +64,15 @@ TEST(ScriptParse, BadLinesNameFileLineAndReason) {
       {"aim left", "s.txt:1: yaw 'left' is not a number"},
       {"aim 10 0", "s.txt:1: drag distance '0' is not a positive number"},
       {"press nan 0.5", "s.txt:1: 'nan 0.5' are not numbers"},
+      // Numbers that would overflow a frame counter or a float.
+      {"wait 1e19f", "s.txt:1: '1e19f' is longer than a script may wait"},
+      {"wait 1e308f", "s.txt:1: '1e308f' is longer than a script may wait"},
+      {"wait 1e9s", "s.txt:1: '1e9s' is longer than a script may wait"},
+      {"wait 1e400s", "s.txt:1: '1e400s' is not a time"},
+      {"\nat 1e300f", "s.txt:2: '1e300f' is longer than a script may wait"},
+      {"aim 1e308", "s.txt:1: yaw '1e308' is outside -360..360 degrees"},
+      {"aim -361", "s.txt:1: yaw '-361' is outside -360..360 degrees"},
+      {"aim 10 1e30", "s.txt:1: drag distance '1e30' is longer than 100 world units"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -80,6 +90,43 @@ TEST(ScriptParse, MissingFileIsAnErrorWithItsName) {
   std::string error;
   EXPECT_FALSE(LoadInputScript("/nonexistent/dir/script.txt", s, error));
   EXPECT_EQ(error, "/nonexistent/dir/script.txt:0: the script file cannot be opened");
+}
+
+TEST(ScriptParse, LimitsAreAccepted) {
+  InputScript s;
+  std::string error;
+  EXPECT_TRUE(ParseInputScript("wait 86400s\nwait 5184000f\nat 5184000f\naim -360 100\naim 360\n", "s.txt", s, error))
+      << error;
+  EXPECT_EQ(s.commands.size(), 5u);
+}
+
+// Files that are not scripts: a directory, an endless device, a file over the size limit.
+TEST(ScriptParse, FilesThatAreNoScriptsAreRefusedWithTheirName) {
+  const auto dir = std::filesystem::temp_directory_path() / ("trickshot_script_dir_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto big = dir / "big.txt";
+  {
+    std::ofstream out(big);
+    const std::string line = "wait 1f\n";
+    for (size_t written = 0; written <= kMaxScriptBytes; written += line.size()) out << line;
+  }
+  struct Case {
+    std::filesystem::path file;
+    std::string error;
+  } cases[] = {
+      {dir, dir.string() + ":0: is a directory, not a script file"},
+      {"/dev/zero", "/dev/zero:0: the script is larger than 1048576 bytes, the most a script may hold"},
+      {big, big.string() + ":0: the script is larger than 1048576 bytes, the most a script may hold"},
+  };
+  for (const Case& c : cases) {
+    InputScript s;
+    s.commands.resize(2);
+    std::string error;
+    EXPECT_FALSE(LoadInputScript(c.file, s, error)) << c.file;
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(s.commands.empty());
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptParse, LoadsAFile) {

@@ -167,9 +167,17 @@ TEST_F(CatalogueTest, BadLevelFilesAreReportedAndTheCatalogueGoesOn) {
         R"({"type":"LevelFunnelDataAsset","levels":["Levels/L0","Levels/Missing","Levels/Broken","Levels/Mistyped","Levels/L1"]})");
   engine::LogCapture capture;
   ASSERT_NE(LevelAssets::Instance(), nullptr);
+  // Every entry keeps its place, so the levels after a broken one keep their index (and stars).
   std::vector<std::string> names;
-  for (Level* level : LevelAssets::GetAllLevels()) names.push_back(level->sceneObject().name());
-  EXPECT_EQ(names, (std::vector<std::string>{"L0", "Mistyped", "L1"}));
+  for (Level* level : LevelAssets::GetAllLevels()) names.push_back(level ? level->sceneObject().name() : "-");
+  EXPECT_EQ(names, (std::vector<std::string>{"L0", "-", "-", "Mistyped", "L1"}));
+  EXPECT_EQ(LevelAssets::GetAmountOfLevels(), 5);
+  EXPECT_EQ(LevelAssets::GetLevel(4)->sceneObject().name(), "L1");
+  EXPECT_EQ(LevelAssets::GetLevel(1), nullptr);
+  EXPECT_EQ(capture.Count(engine::LogLevel::Error, "Level 1 of funnel Funnels/C (Levels/Missing) did not load"), 1);
+  EXPECT_EQ(LevelAssets::GetLevelFile(2), "Levels/Broken");
+  EXPECT_EQ(LevelAssets::GetLevelFile(4), "Levels/L1");
+  EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "level 2 (Levels/Missing) did not load; it cannot be played"), 1);
   EXPECT_EQ(LevelAssets::GetLevel("Mistyped")->amountOfBullets, 0);  // the bad value keeps its default
   const engine::DataReport& report = store->report();
   EXPECT_GE(report.Count("Levels/Missing"), 1);

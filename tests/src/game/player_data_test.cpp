@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -114,6 +115,33 @@ TEST_F(PlayerDataTest, ObjectsRoundTripAsJsonAndBadTextGivesTheDefault) {
   engine::LogCapture capture;
   EXPECT_EQ(PlayerDataUtil::GetObject("record", fallback), fallback);
   EXPECT_EQ(capture.Count(engine::LogLevel::Warning, "PlayerData:record"), 1);
+}
+
+// Stored values no funnel of 15 levels can hold come back into range, saved together.
+TEST_F(PlayerDataTest, StoredProgressOutsideTheFunnelIsBroughtIntoRange) {
+  struct Case {
+    const char* key;
+    int stored;
+    int expected;
+  } cases[] = {
+      {"selectedLevelIdx", 15, 14},  {"selectedLevelIdx", -1, 0},     {"selectedLevelIdx", INT_MAX, 14},
+      {"UnlockedLevelIdx", 99, 14},  {"LevelLoopsCount", -3, 0},      {"highestLevelPlayed", INT_MIN, 0},
+      {"starsInLevel2", 7, 3},       {"starsInLevel14", -2, 0},       {"currentTotalStars", 100, 15},
+      {"selectedLevelIdx", 14, 14},  {"LevelLoopsCount", 1000, 1000}, {"starsInLevel3", 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+    PlayerDataUtil::SetInt(c.key, c.stored);
+    engine::LogCapture log;
+    EXPECT_EQ(PlayerData::BringIntoRange(15), c.stored == c.expected ? 0 : 1);
+    EXPECT_EQ(PlayerDataUtil::GetInt(c.key, -100), c.expected);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "stored " + std::string(c.key)), c.stored == c.expected ? 0 : 1);
+    engine::KeyValueStore reopened(dir / "prefs.sqlite");
+    EXPECT_EQ(reopened.GetInt(PlayerDataUtil::Key(c.key), -100), c.expected) << "the fix is saved";
+  }
+  PlayerDataUtil::SetInt("selectedLevelIdx", 40);
+  EXPECT_EQ(PlayerData::BringIntoRange(0), 0) << "without levels nothing can be judged";
+  EXPECT_EQ(PlayerData::SelectedLevelIdx(), 40);
 }
 
 TEST_F(PlayerDataTest, ProgressSurvivesReopeningTheStore) {

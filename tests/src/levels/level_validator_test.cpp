@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,7 +252,31 @@ INSTANTIATE_TEST_SUITE_P(
                        {"name": "Hostage", "components": [{"type": "BaseObject", "objectType": "Character", "meshName": "Hostage"},
                        {"type": "Character"}]}]}]})",
                      "no target"},
-        BadLevelCase{"MalformedFile", "{\"objects\": [", "malformed JSON"}),
+        BadLevelCase{"MalformedFile", "{\"objects\": [", "malformed JSON"},
+        // Values without bounds once hung or exhausted the game; they come back into range.
+        BadLevelCase{"EndlessShots", FixtureLevel("Bad", R"(, "amountOfBullets": 2147483647)"),
+                     "data: in Bad: objects[0].components[0].amountOfBullets: 2147483647 is outside 0..50 shots; set to 50"},
+        BadLevelCase{"EndlessShotGroup",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "Bullet", "amountOfBullets": 100000}])"),
+                     "levelBulletTypes[0].amountOfBullets: 100000 is outside 0..50 shots"},
+        BadLevelCase{"ShotGroupsOverTheCap",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "Bullet", "amountOfBullets": 40},
+                                                                   {"bulletType": "Shell", "amountOfBullets": 40}])"),
+                     "the shot groups ask for 80 shots; a level gives at most 50"},
+        BadLevelCase{"FarCamera", FixtureLevel("Bad", R"(, "cameraDistance": 1e30)"), "cameraDistance: 1e+30 is outside 0..200"},
+        BadLevelCase{"EndlessIdle",
+                     FixtureLevel("Bad", "", R"(, {"name": "Idler", "position": [2, 0, 9], "components": [
+                         {"type": "BaseObject", "objectType": "Character", "meshName": "Enemy"},
+                         {"type": "Character", "waypoints": [{"position": [2, 0, 9], "idleDuration": 1e12}]}]})"),
+                     "waypoints[0].idleDuration: 1000000000000 is outside 0..3600 s; set to 3600"},
+        BadLevelCase{"DeepChildren",
+                     [] {
+                       std::string nest;
+                       for (int i = 0; i < 5000; ++i) nest += R"(, "children": [{"name": "N")";
+                       for (int i = 0; i < 5000; ++i) nest += "}]";
+                       return FixtureLevel("Bad", "", R"(, {"name": "Deep")" + nest + "}");
+                     }(),
+                     "nesting deeper than 128 levels"}),
     [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
 
 TEST_F(LevelValidatorTest, AFunnelEntryWithoutAFileIsReported) {
@@ -263,6 +288,54 @@ TEST_F(LevelValidatorTest, AFunnelEntryWithoutAFileIsReported) {
   EXPECT_TRUE(checks[0].clean());
   ASSERT_EQ(checks[1].problems.size(), 1u);
   EXPECT_EQ(LevelValidator::Lines(checks).back(), "Levels/Missing: no level file of this name");
+}
+
+// Every level plays with the settings and the texts: values past their ranges there are problems too.
+TEST_F(LevelValidatorTest, SettingsAndTextsOutsideTheirRangesAreProblems) {
+  Write(root / "Levels" / "Good.json", FixtureLevel("Good"));
+  Catalogue({"Levels/Good"});
+  Write(root / "GameSettings.json", R"({"type": "GameSettings", "player": {"bulletSettings": [
+      {"bulletType": "Bullet", "bulletsPrShot": 100000, "maxBounces": 2147483647}]}})");
+  Write(root / "TextData.json", R"({"textData": [{"name": "LevelTitle", "text": ")" + std::string(1 << 20, 'x') + R"("}]})");
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  EXPECT_FALSE(LevelValidator::Clean(checks));
+  const std::vector<std::string> lines = LevelValidator::Lines(checks);
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("GameSettings: problems"));
+  EXPECT_TRUE(has("GameSettings: data: player.bulletSettings[0].bulletsPrShot: 100000 is outside 0..32 projectiles; set to 32"));
+  EXPECT_TRUE(has("GameSettings: data: player.bulletSettings[0].maxBounces: 2147483647 is outside 0..16 ricochets; set to 16"));
+  EXPECT_TRUE(has("TextData: data: textData[0].text: a text of 1048576 bytes, longer than the 2048 bytes allowed; cut to 2048 bytes"));
+}
+
+TEST_F(LevelValidatorTest, AFunnelWithoutLevelsIsAProblem) {
+  Catalogue({});
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_FALSE(LevelValidator::Clean(checks));
+  EXPECT_EQ(LevelValidator::Lines(checks).back(), "Funnels/C: funnel C lists no levels: the game cannot start it");
+}
+
+TEST_F(LevelValidatorTest, TheScopeNamesOneFunnelAndOneLevelAndReportsProgress) {
+  for (const char* name : {"A0", "A1", "A2"}) Write(root / "Levels" / (std::string(name) + ".json"), FixtureLevel(name));
+  Catalogue({"Levels/A0", "Levels/A1", "Levels/A2"});
+  Open();
+  LevelValidator validator(*store);
+  std::vector<std::string> progress;
+  ValidateScope scope{"C", 1, [&](const std::string& line) { progress.push_back(line); }};
+  std::vector<LevelCheck> checks = validator.ValidateAll(scope);
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].file, "Levels/A1");
+  EXPECT_TRUE(checks[0].clean());
+  EXPECT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front(), "funnel C level 2 of 3: Levels/A1");
+  checks = validator.ValidateAll({"C", 3, nullptr});
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].problems, std::vector<std::string>{"funnel C has 3 levels (0..2); there is no level 3"});
+  checks = validator.ValidateAll({"Z", std::nullopt, nullptr});
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_EQ(checks[0].problems, std::vector<std::string>{"the catalogue has no funnel named \"Z\""});
 }
 
 TEST_F(LevelValidatorTest, InABossFunnelEveryFifthLevelAndOnlyThatIsABossLevel) {

@@ -1,0 +1,90 @@
+// Every level of the funnel against the level solver. A level's three-star count should be what a
+// good player needs: its hand-written solution (the suite plays it and wins with three stars)
+// fires exactly that many shots, and a bounded quick search (a coarse grid of aims and firing
+// times, any win, no windows) finds no win with fewer. A level that breaks either is reported
+// with the plan that did it. The levels below are known to be won with fewer shots than their
+// count; the check keeps the list true both ways until their counts are settled.
+#include "app/solver/level_solver.h"
+#include "app/solver/solve_mode.h"
+#include "app/solver/worker_pool.h"
+#include "engine/platform/scripted_input.h"
+#include "tests/src/levels/level_session.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace trickshot::levels {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Level files whose three-star count the solver beats (the lead decides on their counts).
+const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29"};
+
+struct FunnelLevel {
+  int index;
+  std::string file;  // "L06" for "Levels/L06"
+};
+void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.file; }
+
+// The levels of the shipped funnel C, read from its file so that new levels join the check.
+std::vector<FunnelLevel> FunnelLevels() {
+  const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
+  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / "C.json");
+  const nlohmann::json funnel = nlohmann::json::parse(in, nullptr, false);
+  std::vector<FunnelLevel> levels;
+  if (!funnel.is_object()) return levels;
+  for (const nlohmann::json& entry : funnel.value("levels", nlohmann::json::array())) {
+    const std::string path = entry.get<std::string>();
+    levels.push_back({int(levels.size()), path.substr(path.rfind('/') + 1)});
+  }
+  return levels;
+}
+
+int FiresIn(const fs::path& solution) {
+  engine::InputScript script;
+  std::string error;
+  EXPECT_TRUE(engine::LoadInputScript(solution, script, error)) << error;
+  return int(std::count_if(script.commands.begin(), script.commands.end(),
+                           [](const engine::ScriptCommand& c) { return c.kind == engine::ScriptCommand::Kind::Fire; }));
+}
+
+class LevelThreeStarCount : public ::testing::TestWithParam<FunnelLevel> {};
+
+TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
+  const FunnelLevel& level = GetParam();
+  solver::SolveRequest request;
+  request.level = level.index;
+  request.settings = solver::SolverSettings::Quick(std::min(2, solver::WorkerPool::AvailableCpus()));
+  request.settings.belowThreeStars = true;
+  const std::vector<solver::LevelSolution> solved = solver::SolveLevels(request);
+  ASSERT_EQ(solved.size(), 1u);
+  const solver::LevelSolution& s = solved[0];
+  ASSERT_TRUE(s.error.empty()) << s.error;
+  const int fires = FiresIn(SolutionFile(level.file));
+  EXPECT_EQ(fires, s.threeStars) << level.file << ": its solution wins with " << fires
+                                 << " shots, but the three-star count is " << s.threeStars;
+  const bool known = kKnownGenerous.count(level.file) > 0;
+  if (s.won()) {
+    EXPECT_TRUE(known) << level.file << " is won with " << s.fewestShots() << " shots, fewer than its three-star count "
+                       << s.threeStars << ":\n"
+                       << s.Script();
+    if (known) std::printf("%s: known to be won with %d shots, fewer than its three-star count %d\n", level.file.c_str(),
+                           s.fewestShots(), s.threeStars);
+  } else {
+    EXPECT_FALSE(known) << level.file << " is listed as won with fewer shots than its three-star count, but the check "
+                        << "found no such win (searched up to " << s.searchedShots << " shots): take it off the list";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels()),
+                         [](const ::testing::TestParamInfo<FunnelLevel>& param) { return param.param.file; });
+
+}  // namespace
+}  // namespace trickshot::levels
