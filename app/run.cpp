@@ -189,6 +189,12 @@ int Run(const AppOptions& o, RunObserver* observer) {
     DataPaths::UseNoDataDirectory();
     Log::Info("Progress is kept in memory for this run (no --data-dir)");
   }
+  // Progress reaches the disk from the store's writer thread, so no frame waits for a commit;
+  // the run waits for the writer before it ends.
+  struct BackgroundStoreWrites {
+    BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(true); }
+    ~BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(false); }
+  } backgroundStoreWrites;
   if (o.level) Log::Detail("Level {} requested", *o.level);
   if (!o.funnel.empty()) Log::Detail("Funnel '{}' requested", o.funnel);
 
