@@ -60,7 +60,8 @@ struct FirstEnd {
 };
 
 bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
-                 const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile) {
+                 const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile,
+                 int64_t firstFrameDoneNs) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   // The file of the level the run started, so a result is never read against the wrong level.
@@ -129,7 +130,10 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
-                 {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate}};
+                 {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate},
+                 // The steady clock (CLOCK_MONOTONIC) when the first interactive frame ended, for
+                 // start-up measurements from outside the process.
+                 {"firstFrameDoneNs", firstFrameDoneNs}};
   // Every step is checked, the close too: a full disk shows only when the buffer is written.
   errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -317,6 +321,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
   auto titleTime = last;
   int64_t titleFrames = 0;
   int exitCode = 0;
+  int64_t firstFrameDoneNs = 0;
   FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
     const auto start = SteadyClock::now();
@@ -342,6 +347,8 @@ int Run(const AppOptions& o, RunObserver* observer) {
     platform.frameTimer().AddFrame(frameSeconds);
     if (observer) observer->FrameDone(frame, engine, frameSeconds);
     if (window) window->SwapBuffers();
+    if (frame == 1)
+      firstFrameDoneNs = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
     if (engine.quitRequested()) break;
     if (soak && !soak->AfterFrame(platform, frame)) break;
     // A scripted run without --frames ends one frame after its script does, in every mode.
@@ -371,7 +378,8 @@ int Run(const AppOptions& o, RunObserver* observer) {
     std::fflush(stdout);
     if (soak->failed() || soak->won() < *o.soak) exitCode = 1;
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile)) exitCode = 1;
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile, firstFrameDoneNs))
+    exitCode = 1;
   return exitCode;
 }
 
