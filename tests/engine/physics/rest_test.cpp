@@ -135,6 +135,8 @@ class RestingScene : public ::testing::Test {
     collider = box->AddComponent<BoxCollider>();
     body = box->AddComponent<Rigidbody>();
     for (int i = 0; i < 400 && !body->IsSleeping(); ++i) engine.RunFrame(0.02f);
+    // The step after falling asleep still reads the contacts (the velocity went to zero).
+    engine.RunFrame(0.02f);
     engine.RunFrame(0.02f);
   }
   Engine engine;
