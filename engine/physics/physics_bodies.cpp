@@ -40,6 +40,7 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& b) {
     if (c.triggerInWorld) {
       world.removeCollisionObject(c.triggerObject.get());
       c.triggerInWorld = false;
+      --triggersInWorld;
     }
   }
 }
@@ -56,6 +57,7 @@ void PhysicsWorld::Impl::AddToWorld(uint32_t index) {
     const int layer = std::clamp(c.desc.layer, 0, 31);
     world.addCollisionObject(c.triggerObject.get(), int(1u << layer), MaskOfLayer(layer));
     c.triggerInWorld = true;
+    ++triggersInWorld;
   }
   for (uint32_t j : b.joints) AttachJoint(*joints[j]);
 }

@@ -94,6 +94,7 @@ bool PhysicsWorld::Impl::SameManifolds() const {
 }
 
 void PhysicsWorld::Impl::RepeatContacts() {
+  if (contactsRepeated) return;  // the events are already the staying pairs
   contactsRepeated = true;
   // Pairs that entered stay; pairs that left are gone (they carried no points).
   size_t kept = 0;

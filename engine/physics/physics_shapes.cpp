@@ -181,7 +181,10 @@ void PhysicsWorld::RemoveCollider(ColliderId id) {
   std::erase(b.colliders, id.index);
   // Rebuild now: the body's shape must not keep pointing at this collider's shape.
   w.Rebuild(c->body);
-  if (c->triggerInWorld) w.world.removeCollisionObject(c->triggerObject.get());
+  if (c->triggerInWorld) {
+    w.world.removeCollisionObject(c->triggerObject.get());
+    --w.triggersInWorld;
+  }
   c->triggerInWorld = false;
   c->alive = false;
   c->triggerObject.reset();

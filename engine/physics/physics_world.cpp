@@ -99,12 +99,13 @@ void PhysicsWorld::Step() {
   Impl& w = *impl_;
   w.FlushDirty();
   const float dt = w.settings.fixedStep;
-  // At rest when nothing in Bullet's world can move: then Bullet touches no manifold this step.
-  bool atRest = true;
-  const btCollisionObjectArray& objects = w.world.getCollisionObjectArray();
-  for (int i = 0; i < objects.size() && atRest; ++i) atRest = !objects[i]->isActive();
+  // At rest when nothing in Bullet's world can move (every body asleep or static, no trigger
+  // object, which never sleeps): then Bullet touches no manifold this step.
+  bool atRest = w.triggersInWorld == 0;
   for (auto& bp : w.bodies) {
-    if (!bp || !bp->alive || !bp->inWorld || bp->desc.kind == BodyKind::Static) continue;
+    if (!bp || !bp->alive || !bp->inWorld) continue;
+    atRest = atRest && !bp->rb->isActive();
+    if (bp->desc.kind == BodyKind::Static) continue;
     BodyRec& b = *bp;
     if (b.desc.interpolate) b.prevPose = Impl::ObjectPose(b);
     if (b.movePosition || b.moveRotation) {
@@ -137,7 +138,9 @@ void PhysicsWorld::Step() {
   ++w.steps;
   w.aabbsStale = true;
   w.awakeBodies = 0;
+  // At rest nothing woke: no trigger follows a moving body and every body still sleeps.
   for (auto& bp : w.bodies) {
+    if (atRest) break;
     if (!bp || !bp->alive || bp->desc.kind == BodyKind::Static) continue;
     if (bp->inWorld && bp->rb->isActive()) w.SyncTriggers(*bp);
     // As IsSleeping reads it.

@@ -188,6 +188,7 @@ struct PhysicsWorld::Impl {
   bool contactsRepeated = false;
   std::vector<const btPersistentManifold*> readManifolds;
   size_t awakeBodies = 0;  // bodies that did not read as asleep after the last step
+  size_t triggersInWorld = 0;  // trigger objects in Bullet's world (never asleep)
 
   explicit Impl(const PhysicsWorldSettings& s);
   ~Impl();
