@@ -3,8 +3,9 @@
 // would be), each level in a process of its own so every level pays its own first uses. For each
 // frame: wall time and thread CPU time by phase (logic, physics, animation, UI, render planning).
 // Per level it prints the first interactive frame, the worst frame from it on, the win frame and
-// the worst of the frames after the win, and how many times faster than real time the level ran
-// (simulated seconds over the frames' CPU time).
+// the worst of the frames after the win (by wall time, which a busy machine stretches, and by the
+// thread's CPU time), and how many times faster than real time the level ran (simulated seconds
+// over the frames' CPU time).
 //
 //   bench_frames [--level NAME]... [--frames N] [--each-frame]
 //
@@ -88,6 +89,14 @@ const Frame* Worst(const std::vector<Frame>& frames, int64_t from, int64_t to) {
   return worst;
 }
 
+// By CPU time: what the frame cost this thread, whatever else the machine ran meanwhile.
+const Frame* WorstCpu(const std::vector<Frame>& frames, int64_t from, int64_t to) {
+  const Frame* worst = nullptr;
+  for (const Frame& f : frames)
+    if (f.index >= from && f.index <= to && (!worst || f.cpu.total() > worst->cpu.total())) worst = &f;
+  return worst;
+}
+
 // Plays one level in this process; false when the run failed.
 bool Play(int index, const std::string& name, int frames, Recorder& recorder) {
   const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
@@ -132,13 +141,17 @@ int MeasureLevel(int index, const std::string& name, int frames) {
   for (const Frame& frame : f) cpu += frame.cpu.total();
   const double simulated = double(f.size()) / 60.0;
   const Frame* worst = Worst(f, 2, f.back().index);
-  std::printf("%-4s frame 1 %6.2f ms | worst from frame 2 %6.2f ms (frame %lld)", name.c_str(), f[0].wall * 1e3,
-              worst ? worst->wall * 1e3 : 0.0, worst ? (long long)worst->index : 0LL);
+  const Frame* worstCpu = WorstCpu(f, 2, f.back().index);
+  std::printf("%-4s frame 1 %5.2f ms | worst from frame 2: wall %5.2f ms (frame %lld), CPU %5.2f ms (frame %lld)",
+              name.c_str(), f[0].wall * 1e3, worst ? worst->wall * 1e3 : 0.0, worst ? (long long)worst->index : 0LL,
+              worstCpu ? worstCpu->cpu.total() * 1e3 : 0.0, worstCpu ? (long long)worstCpu->index : 0LL);
   if (recorder.wonAt > 0) {
     const Frame& win = f[size_t(recorder.wonAt - 1)];
     const Frame* afterWin = Worst(f, recorder.wonAt + 1, f.back().index);
-    std::printf(" | win frame %lld %5.2f ms, worst after it %5.2f ms (frame %lld)", (long long)win.index, win.wall * 1e3,
-                afterWin ? afterWin->wall * 1e3 : 0.0, afterWin ? (long long)afterWin->index : 0LL);
+    const Frame* afterWinCpu = WorstCpu(f, recorder.wonAt + 1, f.back().index);
+    std::printf("\n     win frame %lld: wall %5.2f ms, CPU %5.2f ms | after the win: wall %5.2f ms (frame %lld), CPU %5.2f ms",
+                (long long)win.index, win.wall * 1e3, win.cpu.total() * 1e3, afterWin ? afterWin->wall * 1e3 : 0.0,
+                afterWin ? (long long)afterWin->index : 0LL, afterWinCpu ? afterWinCpu->cpu.total() * 1e3 : 0.0);
   } else {
     std::printf(" | NOT WON within %d frames", frames);
   }

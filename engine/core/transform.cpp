@@ -25,6 +25,9 @@ Mat4 Compose(const Vec3& p, const Quat& r, const Vec3& s) {
 
 uint64_t Transform::latestVersion() { return g_versionCounter; }
 
+static uint64_t g_hierarchyChanges = 0;
+uint64_t Transform::hierarchyChanges() { return g_hierarchyChanges; }
+
 void Transform::MarkDirty() {
   version_ = NextVersion();
   if (dirty_) {
@@ -206,6 +209,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
   RemoveFromParentList();
   parent_ = parent;
+  ++g_hierarchyChanges;
   if (parent_) parent_->children_.push_back(this);
   else owner_->scene().AddRoot(this);
 

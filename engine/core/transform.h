@@ -86,6 +86,8 @@ class Transform {
   uint64_t version() const { return version_; }
   // The latest version handed to any transform: unchanged means no transform anywhere changed.
   static uint64_t latestVersion();
+  // Grows whenever any transform gets another parent (for systems that cache what is above).
+  static uint64_t hierarchyChanges();
 
  private:
   friend class SceneObject;

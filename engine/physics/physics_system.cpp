@@ -196,7 +196,7 @@ void PhysicsSystem::ApplySettings(Rigidbody& rb) {
 void PhysicsSystem::SyncTransforms() {
   if (!discovered_) Discover();
   const bool unchanged = !structureDirty_ && !collidersDirty_ && Transform::latestVersion() == syncedTransforms_ &&
-                         SceneObject::layerChanges() == syncedLayers_;
+                         SceneObject::layerChanges() == syncedLayers_ && Transform::hierarchyChanges() == syncedHierarchy_;
   // No transform, layer or collider changed: nothing to re-read (materials are read per step).
   if (!unchanged) {
     for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
@@ -218,6 +218,7 @@ void PhysicsSystem::SyncTransforms() {
   collidersDirty_ = false;
   syncedTransforms_ = Transform::latestVersion();
   syncedLayers_ = SceneObject::layerChanges();
+  syncedHierarchy_ = Transform::hierarchyChanges();
 }
 
 void PhysicsSystem::SyncBody(Rigidbody& rb) {
@@ -263,7 +264,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
   const int layer = c.sceneObject().layer();
   const bool moved = t.version() != c.seenVersion_;
   if (structureDirty_ || moved || c.shapeDirty_ || !c.collider_ || layer != c.seenLayer_) {
-    Rigidbody* owner = OwnerOf(c);
+    const bool ownerKnown = c.collider_ && !structureDirty_ && Transform::hierarchyChanges() == syncedHierarchy_;
+    Rigidbody* owner = ownerKnown ? c.owner_ : OwnerOf(c);
     if (owner && !owner->body_) SyncBody(*owner);
     ShapeDesc shape;
     if (!c.BuildShape(t.lossyScale(), shape)) {

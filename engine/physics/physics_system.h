@@ -89,6 +89,9 @@ class PhysicsSystem : public EngineSystem {
   // layer or shape to re-read.
   uint64_t syncedTransforms_ = 0;
   uint64_t syncedLayers_ = 0;
+  // The hierarchy the colliders' bodies were found in: while no transform got another parent and
+  // nothing came or went, an attached collider's body is the one it has.
+  uint64_t syncedHierarchy_ = 0;
   // Whether the last dispatch found no listening component, and the component count then: a step
   // that repeats its contacts to the same components has nothing to deliver either.
   bool lastDispatchSilent_ = false;
