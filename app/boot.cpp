@@ -2,6 +2,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform_system.h"
 #include "engine/platform/window.h"
 #include "src/services/ab_test_service.h"
 #include "src/services/loader.h"
@@ -49,7 +50,11 @@ bool RunBoot(engine::Engine& engine, engine::Window* window, const AppOptions& o
     engine.RunFrame(fixedStep || frame == 0 ? fixedSeconds : real);
     if (window) window->SwapBuffers();
     if (engine.quitRequested()) return false;
-    if (engine.scene().name() == Loader::kMainScene) return true;
+    if (engine.scene().name() == Loader::kMainScene) {
+      // Scripts count their frames and times from here: the run of the game, not its boot.
+      if (auto* platform = engine.GetSystem<engine::PlatformSystem>()) platform->StartRunClock();
+      return true;
+    }
     if (window && !fixedStep) std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
                                                                         std::chrono::duration<double>(1.0 / o.frameRate)));
   }

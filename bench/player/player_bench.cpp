@@ -117,6 +117,20 @@ double ShotgunPathMs(BenchLevel& b, int repetitions) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repetitions;
 }
 
+// The aim line of a pistol shot as the player draws it every held frame: the bullet's predicted
+// flight through the busy level's walkers and crates (ShotPath::PredictFlight).
+double AimLineMs(int repetitions) {
+  const BulletSetting setting = *GameSettings::Player().GetBulletSetting(BulletType::Bullet);
+  const auto start = std::chrono::steady_clock::now();
+  size_t points = 0;
+  for (int r = 0; r < repetitions; ++r) {
+    const Vec3 aim = glm::angleAxis(glm::radians(float(r % 60) - 30), Vec3(0, 1, 0)) * Vec3(0, 0, 1);
+    points += ShotPath::PredictFlight({0.2f, 1, -2.2f}, aim, setting).points.size();
+  }
+  benchmark::DoNotOptimize(points);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / repetitions;
+}
+
 // The busy level: eight walkers, two pellets bouncing between the side walls, ten dynamic crates.
 struct BusyLevel : BenchLevel {
   std::vector<Bullet*> pellets;
@@ -172,6 +186,12 @@ void BM_BusyLevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_BusyLevelFrame)->Unit(benchmark::kMicrosecond);
 
+void BM_AimLineThroughABusyLevel(benchmark::State& state) {
+  BusyLevel b;
+  for (auto _ : state) state.SetIterationTime(AimLineMs(1) / 1000.0);
+}
+BENCHMARK(BM_AimLineThroughABusyLevel)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 void PrintBudgetFractions() {
   double pathMs = 0;
   {
@@ -181,7 +201,7 @@ void PrintBudgetFractions() {
     ShotgunPathMs(b, 200);  // warm up
     pathMs = ShotgunPathMs(b, 2000);
   }
-  double frameMs = 0;
+  double frameMs = 0, aimMs = 0;
   int moving = 0, walking = 0;
   {
     BusyLevel b;
@@ -196,6 +216,8 @@ void PrintBudgetFractions() {
       b.engine.RunFrame(0.02f);
     }
     frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kFrames;
+    AimLineMs(200);  // warm up
+    aimMs = AimLineMs(2000);
     for (Bullet* p : b.pellets) moving += p->IsMoving();
     for (auto& h : b.controller->characters) walking += h && !h->HasBeenHit();
   }
@@ -205,6 +227,8 @@ void PrintBudgetFractions() {
               shell.bulletsPrShot, shell.maxBounces, shell.maxDistance, pathMs, pathMs / kFrameBudgetMs);
   std::printf("  one frame with one physics step, %d walking characters, %d flying pellets, 10 dynamic props: %8.4f ms = %.4f of the budget\n",
               walking, moving, frameMs, frameMs / kFrameBudgetMs);
+  std::printf("  the aim line (a pistol bullet's predicted flight) through that level: %8.4f ms = %.4f of the budget\n", aimMs,
+              aimMs / kFrameBudgetMs);
 }
 
 }  // namespace

@@ -132,10 +132,16 @@ void Rigidbody::SetRotation(const Quat& q) {
   }
 }
 void Rigidbody::MovePosition(const Vec3& p) {
-  if (const BodyId b = Body()) System()->world().MovePosition(b, p);
+  if (const BodyId b = Body()) {
+    System()->world().MovePosition(b, p);
+    moveRequested_ = true;
+  }
 }
 void Rigidbody::MoveRotation(const Quat& q) {
-  if (const BodyId b = Body()) System()->world().MoveRotation(b, q);
+  if (const BodyId b = Body()) {
+    System()->world().MoveRotation(b, q);
+    moveRequested_ = true;
+  }
 }
 Vec3 Rigidbody::centerOfMass() const {
   const BodyId b = Body();

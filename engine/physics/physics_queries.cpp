@@ -1,11 +1,54 @@
-// Queries: rays (nearest and all hits), box casts and sphere overlaps, each after the world is
-// brought up to date. Hits map Bullet's objects and compound children back to our colliders; a
-// collider at a ray's origin is not reported, and every collider is reported once.
+// Queries: rays (nearest and all hits), box casts and sphere overlaps. Hits map Bullet's objects
+// and compound children back to our colliders; a collider at a ray's origin is not reported, and
+// every collider is reported once.
+//
+// A query only reads. Bullet's own queries walk its broadphase tree, whose boxes lag a step
+// behind the bodies; bringing them up to date for a query (updateAabbs) also rebuilds parts of the
+// tree and adds pairs, so the next step would find its pairs in another order and solve its
+// contacts in another order. Instead every object of the world is tested in the world's order
+// against its box as it is now, then narrowly by Bullet's single-object tests. The levels hold a
+// few hundred objects, so the walk costs less than the tree's upkeep would.
 #include "engine/physics/physics_world_impl.h"
 
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <LinearMath/btAabbUtil2.h>
 
 namespace engine {
+
+namespace {
+// Boxes are widened by this much before the broad test, so a hit on a surface is never culled.
+constexpr float kCandidateSlack = 0.01f;
+}  // namespace
+
+template <class Visit>
+void PhysicsWorld::Impl::ForEachCandidate(const btVector3& lo, const btVector3& hi, uint32_t mask, bool triggers,
+                                          const btVector3* rayFrom, const btVector3* rayTo, Visit&& visit) {
+  const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+  const btVector3 slack(kCandidateSlack, kCandidateSlack, kCandidateSlack);
+  for (int i = 0; i < objects.size(); ++i) {
+    btCollisionObject* o = objects[i];
+    if (!ObjectMayHit(o, mask, triggers)) continue;
+    btVector3 min, max;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), min, max);
+    min -= slack;
+    max += slack;
+    if (!TestAabbAgainstAabb2(min, max, lo, hi)) continue;
+    if (rayFrom) {
+      btScalar param = 1;
+      btVector3 normal;
+      if (!btRayAabb(*rayFrom, *rayTo, min, max, param, normal) && !TestPointAgainstAabb2(min, max, *rayFrom)) continue;
+    }
+    visit(o);
+  }
+}
+
+void PhysicsWorld::Impl::ContactTest(btCollisionObject& probe, uint32_t mask, bool triggers,
+                                     btCollisionWorld::ContactResultCallback& out) {
+  btVector3 lo, hi;
+  probe.getCollisionShape()->getAabb(probe.getWorldTransform(), lo, hi);
+  ForEachCandidate(lo, hi, mask, triggers, nullptr, nullptr,
+                   [&](btCollisionObject* o) { world.contactPairTest(&probe, o, out); });
+}
 
 ColliderRec* PhysicsWorld::Impl::SolidCollider(const BodyRec& b, int child) const {
   if (b.solids.empty()) return nullptr;
@@ -135,8 +178,15 @@ std::vector<QueryHit> PhysicsWorld::Impl::Ray(const Vec3& origin, const Vec3& di
   FlushForQuery();
   const btVector3 from = ToBt(origin);
   const btVector3 to = from + dir * maxDistance;
-  RayCollector collector(*this, mask, triggers == QueryTriggers::Collide, all, from, to, maxDistance);
-  world.rayTest(from, to, collector);
+  const bool withTriggers = triggers == QueryTriggers::Collide;
+  RayCollector collector(*this, mask, withTriggers, all, from, to, maxDistance);
+  const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
+  btVector3 lo = from, hi = from;
+  lo.setMin(to);
+  hi.setMax(to);
+  ForEachCandidate(lo, hi, mask, withTriggers, &from, &to, [&](btCollisionObject* o) {
+    btCollisionWorld::rayTestSingle(fromPose, toPose, o, o->getCollisionShape(), o->getWorldTransform(), collector);
+  });
   return std::move(collector.hits);
 }
 
@@ -231,7 +281,7 @@ std::vector<QueryHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& h
   probe.setCollisionShape(&box);
   probe.setWorldTransform(start);
   Impl::OverlapCollector overlaps(w, &probe, layerMask, withTriggers);
-  w.world.contactTest(&probe, overlaps);
+  w.ContactTest(probe, layerMask, withTriggers, overlaps);
 
   std::vector<QueryHit> hits;
   for (auto& [index, point] : overlaps.found) {
@@ -242,7 +292,14 @@ std::vector<QueryHit> PhysicsWorld::BoxCastAll(const Vec3& center, const Vec3& h
     btTransform end = start;
     end.setOrigin(start.getOrigin() + dir * maxDistance);
     Impl::SweepCollector sweep(w, layerMask, withTriggers, maxDistance);
-    w.world.convexSweepTest(&box, start, end, sweep, 0.0f);
+    btVector3 lo, hi, endLo, endHi;
+    box.getAabb(start, lo, hi);
+    box.getAabb(end, endLo, endHi);
+    lo.setMin(endLo);
+    hi.setMax(endHi);
+    w.ForEachCandidate(lo, hi, layerMask, withTriggers, nullptr, nullptr, [&](btCollisionObject* o) {
+      btCollisionWorld::objectQuerySingle(&box, start, end, o, o->getCollisionShape(), o->getWorldTransform(), sweep, 0.0f);
+    });
     for (const QueryHit& h : sweep.hits) {
       const bool atStart = std::any_of(hits.begin(), hits.end(), [&](const QueryHit& s) { return s.collider == h.collider; });
       if (!atStart) hits.push_back(h);
@@ -263,8 +320,9 @@ std::vector<ColliderId> PhysicsWorld::OverlapSphere(const Vec3& center, float ra
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-  Impl::OverlapCollector overlaps(w, &probe, layerMask, triggers == QueryTriggers::Collide);
-  w.world.contactTest(&probe, overlaps);
+  const bool withTriggers = triggers == QueryTriggers::Collide;
+  Impl::OverlapCollector overlaps(w, &probe, layerMask, withTriggers);
+  w.ContactTest(probe, layerMask, withTriggers, overlaps);
   std::vector<ColliderId> out;
   out.reserve(overlaps.found.size());
   for (auto& f : overlaps.found) out.push_back(w.ColliderIdOf(f.first));

@@ -377,6 +377,14 @@ void PhysicsSystem::PhysicsStep(float) {
 }
 
 void PhysicsSystem::WriteBack() {
+  // A kinematic body that game code did not move with MovePosition/MoveRotation went where its
+  // object was: writing that pose back would undo a move of its parent in this write-back. A move
+  // is reached in the step after the one it was asked in, so both steps write back.
+  for (Rigidbody* rb : bodies_) {
+    rb->movedLastStep_ = rb->moveRequested_ || rb->movePending_;
+    rb->movePending_ = rb->moveRequested_;
+    rb->moveRequested_ = false;
+  }
   if (world_.awakeBodyCount() == 0) return;  // every pose is where the last write left it
   struct Item {
     int depth;
@@ -386,6 +394,7 @@ void PhysicsSystem::WriteBack() {
   std::vector<Item> moving;
   for (size_t i = 0; i < bodies_.size(); ++i) {
     Rigidbody* rb = bodies_[i];
+    if (rb->isKinematic_ && !rb->movedLastStep_) continue;
     if (rb->body_ && !world_.IsSleeping(rb->body_)) moving.push_back({Depth(rb->transform()), i, rb});
   }
   // Parents first, so a child's own pose is the one that stays.
@@ -410,6 +419,7 @@ void PhysicsSystem::WriteBack() {
 void PhysicsSystem::PreRender(float interpolation) {
   for (Rigidbody* rb : bodies_) {
     if (!rb->body_ || !rb->interpolate_ || world_.IsSleeping(rb->body_)) continue;
+    if (rb->isKinematic_ && !rb->movedLastStep_) continue;  // it follows its object
     const Pose p = world_.InterpolatedPose(rb->body_, interpolation);
     rb->transform().SetPositionAndRotation(p.position, p.rotation);
     rb->seenVersion_ = rb->transform().version();

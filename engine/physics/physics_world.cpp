@@ -11,8 +11,12 @@
 // - Contact pairs are sorted by collider pair (triggers first) before events are made, and the
 //   enter/stay/exit walk runs over those sorted lists (physics_contacts.cpp), so events do not
 //   follow Bullet's manifold order.
-// - Sphere overlaps are sorted by collider slot; ray and box cast hits come in the order of
-//   Bullet's tree walk, which the insertion order fixes (physics_queries.cpp).
+// - Queries read the world and never write it: they test every object against its box as it
+//   is now, in the world's object order, and leave Bullet's broadphase (whose boxes and pair
+//   list the next step's contacts and solver order follow) to the step. A query between steps,
+//   such as the aim line cast every frame, therefore changes nothing the step does. Sphere
+//   overlaps are sorted by collider slot; ray and box cast hits come in the world's object order
+//   (physics_queries.cpp).
 // - One stepSimulation per Step with no substeps and no interpolation of Bullet's own.
 // - A step at rest (nothing in Bullet's world awake, no velocity changed) repeats the last step's
 //   contacts instead of reading the manifolds again: Bullet leaves them untouched then, so the
@@ -62,13 +66,7 @@ void PhysicsWorld::Impl::FlushDirty() {
     if (bodies[index] && bodies[index]->alive && bodies[index]->dirty) Rebuild(index);
 }
 
-void PhysicsWorld::Impl::FlushForQuery() {
-  FlushDirty();
-  if (aabbsStale) {
-    world.updateAabbs();
-    aabbsStale = false;
-  }
-}
+void PhysicsWorld::Impl::FlushForQuery() { FlushDirty(); }
 
 PhysicsWorld::PhysicsWorld(const PhysicsWorldSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
 PhysicsWorld::~PhysicsWorld() = default;
@@ -136,7 +134,6 @@ void PhysicsWorld::Step() {
   w.stepAtRest = atRest;
   w.world.stepSimulation(w.settings.fixedStep, 0, w.settings.fixedStep);
   ++w.steps;
-  w.aabbsStale = true;
   w.awakeBodies = 0;
   // At rest nothing woke: no trigger follows a moving body and every body still sleeps.
   for (auto& bp : w.bodies) {

@@ -171,7 +171,6 @@ struct PhysicsWorld::Impl {
   std::vector<uint32_t> freeBodies, freeColliders, freeJoints;
   std::vector<uint32_t> dirtyBodies;
   size_t liveBodies = 0, liveColliders = 0;
-  bool aabbsStale = false;
   int64_t steps = 0;
 
   std::vector<TouchingPair> touches;
@@ -244,6 +243,8 @@ struct PhysicsWorld::Impl {
     }
   }
   void FlushDirty();
+  // Before a query: pending rebuilds are made. The broadphase is not touched (see
+  // physics_queries.cpp): its boxes are brought up to date by the step alone.
   void FlushForQuery();
 
   // --- shapes (physics_shapes.cpp) ---
@@ -289,6 +290,14 @@ struct PhysicsWorld::Impl {
   bool ValidRay(const Vec3& origin, const Vec3& direction, float& maxDistance, btVector3& dir) const;
   std::vector<QueryHit> Ray(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t mask,
                               QueryTriggers triggers, bool all);
+  // Calls `visit(object)` for every object of the world, in the world's order, that may meet the
+  // query (mask and trigger choice) and whose box, as it is now, overlaps [lo, hi] (`ray` given:
+  // that the segment crosses).
+  template <class Visit>
+  void ForEachCandidate(const btVector3& lo, const btVector3& hi, uint32_t mask, bool triggers, const btVector3* rayFrom,
+                        const btVector3* rayTo, Visit&& visit);
+  // Contacts of `probe` (a shape at a pose) with every candidate object.
+  void ContactTest(btCollisionObject& probe, uint32_t mask, bool triggers, btCollisionWorld::ContactResultCallback& out);
 
   // --- contacts (physics_contacts.cpp) ---
   btVector3 VelocityBeforeStep(uint32_t bodyIndex) const { return bodies[bodyIndex]->preStepVelocity; }

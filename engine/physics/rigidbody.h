@@ -52,6 +52,7 @@ class Rigidbody : public Component {
   void SetPosition(const Vec3& p);              // teleports body and object
   void SetRotation(const Quat& q);
   void MovePosition(const Vec3& p);             // reached at the end of the next step; kinematic bodies push
+                                                // (a kinematic body otherwise follows its object)
   void MoveRotation(const Quat& q);
   Vec3 centerOfMass() const;                    // local to the object
   void SetCenterOfMass(const Vec3& local);
@@ -95,6 +96,11 @@ class Rigidbody : public Component {
   uint64_t seenVersion_ = 0;
   int seenLayer_ = -1;
   bool seenActive_ = false;
+  // A kinematic body follows its object; only one moved by MovePosition or MoveRotation writes its
+  // pose back (so a kinematic child of a moving body keeps its place under it).
+  bool moveRequested_ = false;  // asked since the last write-back
+  bool movePending_ = false;    // asked before the last write-back: reached in this step
+  bool movedLastStep_ = false;
 };
 
 }  // namespace engine

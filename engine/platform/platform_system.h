@@ -31,8 +31,12 @@ class PlatformSystem : public EngineSystem {
   Vec2 screenSize() const;
   void SetHeadlessScreenSize(const Vec2& pixels);
 
-  // Plays `script` from the next frame on (null stops scripted input).
+  // Plays `script` from the next frame on (null stops scripted input). A script's frames and times
+  // count from the start of the run (see StartRunClock), also for a script set later in the run.
   void SetScript(std::unique_ptr<ScriptedInputPlayer> script) { script_ = std::move(script); }
+  // The next frame is frame 0 of the run, at time 0, for every script from now on (a game starts
+  // its run when the main scene is up, so the boot before it does not count).
+  void StartRunClock();
   ScriptedInputPlayer* script() const { return script_.get(); }
 
   // Called when the drawable size changes.
@@ -47,6 +51,8 @@ class PlatformSystem : public EngineSystem {
   InputState input_;
   FrameTimer frameTimer_;
   std::unique_ptr<ScriptedInputPlayer> script_;
+  int64_t runStartFrame_ = 0;    // engine frames before the run began
+  double runStartSeconds_ = 0;  // and the real time they took
   Vec2 headlessSize_{540, 1170};
   bool focused_ = true;
   bool textInputActive_ = true;  // SDL starts with text input on; the first frame matches the state

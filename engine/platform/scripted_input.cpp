@@ -3,8 +3,10 @@
 #include "engine/core/log.h"
 #include "engine/platform/input.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 namespace engine {
@@ -28,8 +30,20 @@ bool ParseNumber(std::string_view word, double& out) {
   const char* begin = word.data();
   const char* end = begin + word.size();
   if (begin != end && *begin == '+') ++begin;
+#if defined(__cpp_lib_to_chars)
   auto [ptr, ec] = std::from_chars(begin, end, out);
   return ec == std::errc() && ptr == end && std::isfinite(out);
+#else
+  // A standard library without from_chars for floating point (the browser build's): strtod in
+  // the "C" locale, refusing what from_chars would (space, hex, inf and nan words).
+  const std::string text(begin, end);
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.') ||
+      text.find_first_of("xXiInN") != std::string::npos)
+    return false;
+  char* stop = nullptr;
+  out = std::strtod(text.c_str(), &stop);
+  return stop == text.c_str() + text.size() && std::isfinite(out);
+#endif
 }
 
 // "0.5s" -> seconds, "10f" -> frames.
@@ -149,10 +163,6 @@ bool LoadInputScript(const std::filesystem::path& file, InputScript& out, std::s
 ScriptedInputPlayer::ScriptedInputPlayer(InputScript script) : script_(std::move(script)) {}
 
 void ScriptedInputPlayer::Update(InputState& input, int64_t frame, double seconds, const Vec2& screen) {
-  if (!started_) {
-    startFrame_ = frame;
-    startSeconds_ = seconds;
-  }
   started_ = true;
   if (backHeld_) {  // a back press lasts one frame
     input.KeyReleased(Key::Back);
@@ -202,11 +212,11 @@ void ScriptedInputPlayer::Update(InputState& input, int64_t frame, double second
         break;
       case ScriptCommand::Kind::AtSeconds:
         waiting_ = true;
-        waitSeconds_ = startSeconds_ + c.value;
+        waitSeconds_ = c.value;
         break;
       case ScriptCommand::Kind::AtFrame:
         waiting_ = true;
-        waitFrame_ = startFrame_ + int64_t(c.value);
+        waitFrame_ = int64_t(c.value);
         break;
       case ScriptCommand::Kind::Aim: {
         Vec2 press, drag;

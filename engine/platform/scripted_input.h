@@ -7,16 +7,14 @@
 //   back             the back key is pressed (and released the next frame)
 //   wait 0.5s        the next command runs 0.5 s (real, unscaled) after this one
 //   wait 10f         ... 10 frames after this one
-//   at 2.5s | at 120f  the next command runs at that time or frame since the script started (no-op
-//                    if past); the app starts a game's script on the main scene's first frame, so
-//                    the boot before it does not count
+//   at 2.5s | at 120f  the next command runs at that time or frame of the run (no-op if past); the
+//                    run starts when the game is up (PlatformSystem::StartRunClock), not at boot
 //   aim YAW [DIST]   press (this frame) and drag (next frame) to aim a shot at YAW degrees (0 = +Z, 90 = +X) with a drag of
 //                    DIST world units (default 2) on the aim plane; the game's aim mapper turns
 //                    this into a press point and a drag point through the main camera
 //   fire             release the aimed press (the shot)
 //
-// Commands between waits run in the same frame, in order. Frames count from 0 (the script's first
-// frame).
+// Commands between waits run in the same frame, in order. Frames count from 0 (the first frame).
 // Limits, each refused as "FILE:LINE: reason": a wait or `at` of at most a day (86400 s or
 // 5184000 frames), a yaw within -360..360 degrees, a drag of at most 100 units, a file of at most
 // 1 MiB (a directory, or an endless device, is refused before it is read).
@@ -92,8 +90,6 @@ class ScriptedInputPlayer {
   double waitSeconds_ = -1;  // or at this time
   bool backHeld_ = false;
   bool started_ = false;
-  int64_t startFrame_ = 0;    // the frame and time the script started: `at` counts from them
-  double startSeconds_ = 0;
   Vec2 pointer_{0};
   Vec2 pendingDrag_{0};
   bool hasPendingDrag_ = false;

@@ -664,12 +664,13 @@ void Character::OnTriggerEnter(engine::Collider& other) {
     Hit(true);
     return;
   }
-  // The player touched by a living enemy loses (a katana swing would protect him; the katana is
-  // not built yet, so it never swings). Projectiles fired by the player sit under his prop too:
-  // they are no touch of the player.
+  // The player touched by a living enemy loses, unless his katana swings. Projectiles fired by
+  // the player sit under his prop too: they are no touch of the player.
   if (bullet) return;
   if (prop && prop->objectType == ObjectType::Player) {
-    if (PlayerController* player = prop->GetPlayerController()) player->canShoot = false;
+    PlayerController* player = prop->GetPlayerController();
+    if (player && player->IsKatanaSwinging()) return;
+    if (player) player->canShoot = false;
     if (GameManager* manager = GameManager::Existing()) manager->GameOver();
     else PlayerData::SetLevelState(LevelState::Lost);  // a bare level without the manager
   }

@@ -10,6 +10,7 @@
 #include "src/game/player_data_util.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
+#include "src/objects/bomb.h"
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
 #include "src/services/mission_events.h"
@@ -104,6 +105,8 @@ void GameController::StartLevel() {
   engine::Time::SetTimeScale(1);
   activeRigidbodies.clear();
   activeRigidbodies2D.clear();
+  burningBombs.clear();
+  restSamples_.clear();
   if (!playerController) FindPlayer();
   if (PlayerController* player = playerController.get()) {
     player->StartShootDelay();
@@ -167,6 +170,36 @@ void GameController::AddActiveRigidbody2D(engine::Rigidbody2D* body) {
   for (auto& h : activeRigidbodies2D)
     if (h.get() == body) return;
   activeRigidbodies2D.push_back(body);
+}
+
+void GameController::AddBurningBomb(Bomb* bomb) {
+  if (!bomb) return;
+  for (auto& h : burningBombs)
+    if (h.get() == bomb) return;
+  burningBombs.push_back(bomb);
+}
+
+bool GameController::AnyBombBurning() {
+  std::erase_if(burningBombs, [](engine::Handle<Bomb>& h) {
+    const Bomb* bomb = h.get();
+    return !bomb || !bomb->IsFuseBurning();
+  });
+  return !burningBombs.empty();
+}
+
+bool GameController::TremblesInPlace(engine::Rigidbody& body) {
+  const double now = engine::Time::time();
+  const engine::Vec3 at = body.position();
+  auto it = std::find_if(restSamples_.begin(), restSamples_.end(), [&](auto& s) { return s.body.get() == &body; });
+  if (it == restSamples_.end()) {
+    restSamples_.push_back({&body, at, now});
+    return false;
+  }
+  if (now - it->time < kTrembleSeconds) return false;
+  const bool stayed = glm::distance(at, it->position) < kTrembleDistance;
+  it->position = at;
+  it->time = now;
+  return stayed;
 }
 
 const ColorStyleData* GameController::GetCurrentColorStyleData() {
@@ -280,6 +313,7 @@ void GameController::Update() {
   const LevelState state = PlayerData::LevelState();
   if (state != LevelState::Playing && state != LevelState::IsInSlowMotion) return;
   if (PlayerController* player = playerController.get(); player && player->IsBulletMoving()) return;
+  if (AnyBombBurning()) return;
   if (PlayerData::hostageWasHit) {
     if (GameManager* manager = GameManager::Instance()) manager->GameOver();
   } else if (bulletCurrentCount() <= 0 && amountOfTargets >= 1) {
@@ -291,6 +325,10 @@ void GameController::Update() {
       if (!body) return true;  // destroyed bodies move no more
       if (!settledOnce) return false;
       if (body->IsSleeping()) return true;
+      // A body that fell out of the level (a limb thrown past the walls) would fall for ever, and
+      // one that trembles in place (a limb pressed against a wall) would never slow down.
+      if (body->position().y < GameSettings::InGame().deactivateAtYPos) return true;
+      if (TremblesInPlace(*body)) return true;
       return engine::math::SqrMagnitude(body->velocity()) < minSpeed &&
              engine::math::SqrMagnitude(body->angularVelocity()) < minSpin;
     });

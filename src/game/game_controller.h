@@ -14,6 +14,7 @@
 
 namespace trickshot {
 
+class Bomb;
 class PlayerController;
 
 class GameController : public engine::Behaviour {
@@ -21,6 +22,7 @@ class GameController : public engine::Behaviour {
  public:
   std::vector<engine::Handle<engine::Rigidbody>> activeRigidbodies;  // bodies set in motion
   std::vector<engine::Handle<engine::Rigidbody2D>> activeRigidbodies2D;  // flat bodies set in motion
+  std::vector<engine::Handle<Bomb>> burningBombs;  // reached by a blast, going off after their delay
   engine::Handle<PlayerController> playerController;                 // the level's player
   engine::Handle<Level> currentLevel;
   std::vector<engine::Handle<Character>> characters;
@@ -56,6 +58,10 @@ class GameController : public engine::Behaviour {
   void AddActiveRigidbody(engine::Rigidbody* body);
   // A flat body set in motion keeps the level open in the same way.
   void AddActiveRigidbody2D(engine::Rigidbody2D* body);
+  // A bomb whose delayed chain fuse burns: the decision waits until it has gone off.
+  void AddBurningBomb(Bomb* bomb);
+  // Whether a listed bomb still burns (those that went off or are gone leave the list).
+  bool AnyBombBurning();
   const ColorStyleData* GetCurrentColorStyleData();
 
   // Stores the stars on the first pass and completes the level.
@@ -78,6 +84,18 @@ class GameController : public engine::Behaviour {
 
  private:
   int64_t watchJoinStep_ = -1;  // the physics step in which a body last joined the watch list
+  // Whether a watched body has stayed within kTrembleDistance of where it was kTrembleSeconds ago
+  // (it counts as at rest though its speed says otherwise); checked once a second per body.
+  bool TremblesInPlace(engine::Rigidbody& body);
+  static constexpr double kTrembleSeconds = 1;
+  static constexpr float kTrembleDistance = 0.1f;
+  struct RestSample {
+    engine::Handle<engine::Rigidbody> body;
+    engine::Vec3 position{0};
+    double time = 0;
+  };
+  std::vector<RestSample> restSamples_;
+
   engine::Routine DelayedWin();
   engine::Routine WaitForAndDoSlowMotion(engine::Vec3 targetPosition, engine::Vec3 extents);
   void ShowLevelCompleteAfterInter();

@@ -17,6 +17,8 @@
 #include "src/objects/button_object.h"
 #include "src/objects/destructible.h"
 #include "src/objects/destructible_part.h"
+#include "src/objects/bomb.h"
+#include "src/objects/collision_relay.h"
 #include "src/objects/dynamic_object_controller.h"
 #include "src/objects/object_movement_controller_3d.h"
 #include "src/objects/trigger_3d.h"
@@ -29,7 +31,11 @@
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
 #include "src/player/bullet.h"
+#include "src/player/grenade.h"
+#include "src/player/katana.h"
+#include "src/player/katana_colliders.h"
 #include "src/player/player_controller.h"
+#include "src/player/rocket_launcher.h"
 #include "src/camera/camera_follow.h"
 #include "src/camera/camera_follow_3d.h"
 #include "src/game/session_count_tracker.h"
@@ -82,6 +88,8 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<ObjectMovementController>();
   engine::RegisterComponentType<ProximityTrigger>();
   engine::RegisterComponentType<FlatProxy>();
+  engine::RegisterComponentType<Bomb>();
+  engine::RegisterComponentType<CollisionRelay>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();
   engine::RegisterComponentType<HealthBar>();
@@ -90,6 +98,10 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<GameManager>();
   engine::RegisterComponentType<Bullet>();
   engine::RegisterComponentType<PlayerController>();
+  engine::RegisterComponentType<Grenade>();
+  engine::RegisterComponentType<RocketLauncher>();
+  engine::RegisterComponentType<Katana>();
+  engine::RegisterComponentType<KatanaColliders>();
   engine::RegisterComponentType<CameraFollow3D>();
   engine::RegisterComponentType<CameraFollow>();
   RegisterUiTypes();

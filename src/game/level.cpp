@@ -1,6 +1,7 @@
 #include "src/game/level.h"
 
 #include "engine/core/scene_object.h"
+#include "engine/data/instantiate.h"
 #include "src/game/player_data.h"
 #include "src/game/tunable_ranges.h"
 #include "src/objects/base_object.h"
@@ -107,6 +108,14 @@ engine::Transform* Level::BlocksTransform() {
 float Level::CameraDistance() {
   if (cameraDistance <= 0) cameraDistance = kDefaultCameraDistance;
   return cameraDistance;
+}
+
+std::string Level::LevelName() const {
+  std::string name = sceneObject().name();
+  const std::string_view suffix = engine::kCloneSuffix;
+  if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+    name.resize(name.size() - suffix.size());
+  return name;
 }
 
 }  // namespace trickshot

@@ -68,6 +68,8 @@ class Level : public CustomSaveLoadBehaviour {
   int AmountOfBullets3Stars() const { return amountOfBullets3Stars; }
   bool IsBossLevel() const { return isBossLevel; }
   const std::vector<BulletType>& BulletTypes() const { return bulletTypes; }
+  // The level's authored name: its object's name without the suffix of a copy ("L16").
+  std::string LevelName() const;
 };
 
 }  // namespace trickshot

@@ -94,6 +94,8 @@ void LevelAssets::Reflect(engine::FieldVisitor& v) {
   v.Field("healthBar", healthBar);
   v.Field("gunFx", gunFx);
   v.Field("shotgunFX", shotgunFX);
+  v.Field("grenade", grenade);
+  v.Field("rocketLauncher", rocketLauncher);
   v.Field("funnelData", funnelData);
 }
 

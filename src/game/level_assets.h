@@ -66,6 +66,9 @@ class LevelAssets : public SingletonAssetCustom<LevelAssets> {
   std::shared_ptr<engine::Prefab> healthBar;
   std::shared_ptr<engine::Prefab> gunFx;
   std::shared_ptr<engine::Prefab> shotgunFX;
+  // The projectiles the player copies for the grenade and the rocket launcher.
+  std::shared_ptr<engine::Prefab> grenade;
+  std::shared_ptr<engine::Prefab> rocketLauncher;
   int shotgunLevel = -1;
   int grenadeLevel = -1;
   int rocketLauncherLevel = -1;

@@ -26,6 +26,7 @@
 #include "src/objects/object_controller_base.h"
 #include "engine/physics2d/polygon2d.h"
 #include "src/ui/localization.h"
+#include "src/objects/bomb.h"
 
 #include <fmt/format.h>
 
@@ -188,6 +189,12 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
   return ValidateDocument(json ? &*json : nullptr, report, file, funnel, index, bossFunnel);
 }
 
+LevelCheck LevelValidator::ValidateDocument(const engine::Json& document, const std::string& file,
+                                            const std::string& funnel, int index, bool bossFunnel) {
+  engine::DataReport report;
+  return ValidateDocument(&document, report, file, funnel, index, bossFunnel);
+}
+
 LevelCheck LevelValidator::ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel,
                                              int index, bool bossFunnel) {
   engine::DataReport report;
@@ -223,6 +230,19 @@ LevelCheck LevelValidator::ValidateDocument(const engine::Json* json, engine::Da
   for (BulletType type : std::set<BulletType>(level->bulletTypes.begin(), level->bulletTypes.end()))
     if (!GameSettings::Player().GetBulletSetting(type))
       check.problems.push_back(fmt::format("shots of type {} have no bullet setting", BulletTypeName(type)));
+  // The thrown and launched weapons copy a projectile template named by the catalogue.
+  const LevelAssets* assets = LevelAssets::Instance();
+  const struct {
+    BulletType type;
+    const char* field;
+    bool present;
+  } projectiles[] = {{BulletType::Grenade, "grenade", assets && assets->grenade && assets->grenade->root()},
+                   {BulletType::RocketLauncher, "rocketLauncher",
+                    assets && assets->rocketLauncher && assets->rocketLauncher->root()}};
+  for (const auto& t : projectiles)
+    if (!t.present && std::find(level->bulletTypes.begin(), level->bulletTypes.end(), t.type) != level->bulletTypes.end())
+      check.problems.push_back(fmt::format("shots of type {} need a projectile template (LevelAssets.{}), which the catalogue lacks",
+                                           BulletTypeName(t.type), t.field));
   if (check.totalShots <= 0) check.problems.push_back("the level gives no shots");
   if (level->AskedShots() > kMaxLevelShots)
     check.problems.push_back(fmt::format("the shot groups ask for {} shots; a level gives at most {}", level->AskedShots(),
@@ -275,6 +295,13 @@ void LevelValidator::CheckMeshesAndCast(LevelCheck& check, Level& level) {
     }
     if (!known->second.count(prop->meshName))
       check.problems.push_back(fmt::format("{} ({}): the mesh library has no {} mesh \"{}\"", where, kind, kind, prop->meshName));
+  }
+  for (Bomb* bomb : root.GetComponentsInChildren<Bomb>(true)) {
+    const std::string where = PathOf(bomb->sceneObject(), root);
+    if (bomb->explosionRadius < 0)
+      check.problems.push_back(fmt::format("{} (Bomb): Bomb.explosionRadius {} is negative", where, bomb->explosionRadius));
+    if (bomb->explosionDelay < 0)
+      check.problems.push_back(fmt::format("{} (Bomb): Bomb.explosionDelay {} is negative", where, bomb->explosionDelay));
   }
   for (Character* character : root.GetComponentsInChildren<Character>(true)) {
     BaseObject* prop = character->GetComponent<BaseObject>();

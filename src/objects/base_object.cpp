@@ -18,6 +18,7 @@
 #include "src/objects/button_controller.h"
 #include "src/objects/destructible.h"
 #include "src/objects/destructible_part.h"
+#include "src/objects/bomb.h"
 #include "src/objects/dynamic_object_controller.h"
 #include "src/objects/object_movement_controller_3d.h"
 #include "src/replay/replay_controller.h"
@@ -79,6 +80,7 @@ void BaseObject::Reflect(engine::FieldVisitor& v) {
   v.Field("buttonController", buttonController);
   v.Field("characterObj", characterObj);
   v.Field("destructibleObj", destructibleObj);
+  v.Field("bombObj", bombObj);
   v.Field("meshName", meshName);
   v.Field("startMovementOnBulletHit", startMovementOnBulletHit);
   v.Field("startMovementOnDynamicHit", startMovementOnDynamicHit);
@@ -206,6 +208,13 @@ void BaseObject::OnValueChanged() {
   }
 }
 
+void BaseObject::RebuildModel() {
+  // The old model goes first: building over it would leave two models and two sets of colliders.
+  RemoveChildren();
+  if (!meshName.empty()) CreateGraphicsAndColliders();
+  SetLayer();
+}
+
 void BaseObject::RemoveChildren() {
   std::vector<engine::Transform*> children = transform().children();
   for (engine::Transform* child : children) {
@@ -300,7 +309,7 @@ void BaseObject::ValidateControlls() {
   ValidateControll(exit, objectMovementController, objectType == ObjectType::MoveableObject);
   ValidateControll(exit, dynamicObjectController, objectType == ObjectType::DynamicObject);
   ValidateControll(exit, characterObj, objectType == ObjectType::Character);
-  // Bomb: its class is not built yet.
+  ValidateControll(exit, bombObj, objectType == ObjectType::Bomb);
   ValidateControll(exit, buttonController, objectType == ObjectType::Button);
   // SpinningObject: its class is not built yet.
   ValidateControll(exit, destructibleObj, objectType == ObjectType::Destructible);
@@ -445,7 +454,10 @@ engine::MeshPtr BaseObject::GetCombinedMesh() {
 void BaseObject::OnConnectedToButton(ButtonController* button) {
   if (ObjectMovementController3D* mover = objectMovementController.get()) mover->ConnectedToButton();
   if (DynamicObjectController* dynamic = dynamicObjectController.get()) dynamic->ConnectedToButton();
-  // A bomb is told here too and rebuilds its graphics and colliders (the bomb's class wires here).
+  if (Bomb* bomb = bombObj.get()) {
+    bomb->ConnectedToButton();
+    RebuildModel();
+  }
   isConnectedToButton = true;
   connectedButton = button;
   UpdateTheme();
@@ -454,7 +466,11 @@ void BaseObject::OnConnectedToButton(ButtonController* button) {
 void BaseObject::OnRemovedFromButton() {
   if (ObjectMovementController3D* mover = objectMovementController.get()) mover->RemovedFromButton();
   if (DynamicObjectController* dynamic = dynamicObjectController.get()) dynamic->RemovedFromButton();
-  // The bomb (rebuilt as well) and the attractor controller are told here (their classes wire here).
+  if (Bomb* bomb = bombObj.get()) {
+    bomb->RemovedFromButton();
+    RebuildModel();
+  }
+  // The attractor controller is told here (its class wires here).
   selectedColorIndex = GetDefaultColorIndex();
   isConnectedToButton = false;
   connectedButton.Reset();
@@ -502,7 +518,10 @@ void BaseObject::BombHit(const engine::Vec3& force) {
     case ObjectType::Destructible:
       if (Destructible* d = destructibleObj.get()) d->BombHit(force);
       break;
-    // Bomb.BombHit (the bomb explodes) and AttractorController.BombHit: their classes wire here.
+    case ObjectType::Bomb:
+      if (Bomb* b = bombObj.get()) b->BombHit(force);
+      break;
+    // AttractorController.BombHit: its class wires here.
     default:
       break;
   }
@@ -523,8 +542,10 @@ void BaseObject::OnActionFromButton() {
         else mover->StartMovement();
       }
       break;
-    // Bomb.Explode, Shield.ToggleShield and AttractorController.OnActionFromButton: their classes
-    // wire here.
+    case ObjectType::Bomb:
+      if (Bomb* b = bombObj.get()) b->Explode();
+      break;
+    // Shield.ToggleShield and AttractorController.OnActionFromButton: their classes wire here.
     default:
       break;
   }

@@ -30,6 +30,7 @@ class Destructible;
 class DynamicObjectController;
 class ReplayController;
 class AttractorController;
+class Bomb;
 class PlayerController;
 struct ColorStyleData;
 
@@ -46,7 +47,7 @@ class BaseObject : public CommonBehaviour {
   engine::Handle<DynamicObjectController> dynamicObjectController;      // DynamicObject
   engine::Handle<ButtonController> buttonController;                    // Button
   engine::Handle<Character> characterObj;                               // Character
-  // bombObj (Bomb): its class is not built yet.
+  engine::Handle<Bomb> bombObj;                                         // Bomb
   // spinningObj (SpinningObject): its class is not built yet.
   engine::Handle<Destructible> destructibleObj;  // Destructible
   // shieldObj (Shield): its class is not built yet.
@@ -112,6 +113,8 @@ class BaseObject : public CommonBehaviour {
   // Destroys every direct child and forgets the built nodes.
   void RemoveChildren();
   void CreateGraphicsAndColliders();
+  // The model and colliders built again from the mesh library (a bomb wired to or from a button).
+  void RebuildModel();
   void LoadDebris();
   // Keeps the behaviour of the prop's kind and removes the others.
   void ValidateControlls();
@@ -138,7 +141,9 @@ class BaseObject : public CommonBehaviour {
   // --- events (all ignored while a replay plays) ---
   void HitByBullet(const engine::Vec3& point, const engine::Vec3& normal, const engine::Vec3& bulletDirection,
                    BulletType bulletType);
+  // An explosion reached the prop with this force (the explosion routine, Bomb::Explode).
   void BombHit(const engine::Vec3& force);
+  void HitByExplosion(const engine::Vec3& force) { BombHit(force); }
   void OnActionFromButton();
   void StartMovement();
   void InRangeOfAttractor(AttractorController* attractor);

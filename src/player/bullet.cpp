@@ -5,6 +5,7 @@
 #include "engine/core/time.h"
 #include "engine/data/instantiate.h"
 #include "engine/physics/physics_system.h"
+#include "src/audio/game_haptics.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
 #include "src/characters/character.h"
@@ -29,14 +30,6 @@ namespace trickshot {
 using engine::Vec3;
 
 namespace {
-uint32_t BulletMask() {
-  LayerManager* layers = LayerManager::Instance();
-  return layers ? ~layers->BulletRayCastIgnoreLayers() : engine::kAllLayers;
-}
-uint32_t GunMask() {
-  LayerManager* layers = LayerManager::Instance();
-  return layers ? ~layers->GunRayCastIgnoreLayers() : engine::kAllLayers;
-}
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 }  // namespace
 
@@ -51,7 +44,7 @@ void Bullet::Awake() {
   time = 0;
   path.clear();
   normals.clear();
-  mask = BulletMask();
+  mask = ShotPath::SweepMask();
   if (GameManager* manager = GameManager::Existing()) camera = manager->mainCamera;
   if (!camera) camera = engine::Camera::main();
   trail = GetComponentInChildren<engine::TrailRenderer>(true);
@@ -148,12 +141,15 @@ void Bullet::FixedUpdate() {
       }
     }
     if (ButtonObject* pad = hit.collider->sceneObject().GetComponent<ButtonObject>()) pad->PressedButton();
+    // The bullet passes through bodies: characters and the player's own figure.
     LayerManager* layers = LayerManager::Instance();
-    if (layers && (hitNode.layer() == layers->characterLayer || hitNode.layer() == layers->characterPart)) continue;
+    if (layers && (hitNode.layer() == layers->characterLayer || hitNode.layer() == layers->characterPart ||
+                   hitNode.layer() == layers->playerLayer))
+      continue;
     // Ricochet: a fresh path from the hit point.
     std::vector<Vec3> newNormals;
     std::vector<Vec3> newPath =
-        ShotPath::GetPath(hit.point, reflected, GunMask(), newNormals,
+        ShotPath::GetPath(hit.point, reflected, ShotPath::PathMask(), newNormals,
                           std::max(0.0f, bulletSetting.maxDistance - distanceTravelled),
                           std::max(2, bulletSetting.maxBounces - pathIndex - 1));
     AddBullethole(hit.point, hit.normal, &hit.collider->transform());
@@ -226,6 +222,7 @@ void Bullet::AddBullethole(const Vec3& point, const Vec3& norm, engine::Transfor
                                  fx->transform().localScale(), levelParent ? &levelParent->sceneObject() : nullptr);
   }
   SoundManager::PlaySound(SoundNames::Ricochet);
+  if (LevelAssets::HasExtraHaptics()) GameHaptics::Haptic(engine::HapticKind(int(bulletSetting.riccochetHaptic)));
 }
 
 void Bullet::SetTrailGradient(const engine::Gradient& gradient) {

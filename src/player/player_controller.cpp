@@ -23,6 +23,10 @@
 #include "src/game/level_assets.h"
 #include "src/game/player_data.h"
 #include "src/player/bullet.h"
+#include "src/player/grenade.h"
+#include "src/player/katana.h"
+#include "src/player/katana_colliders.h"
+#include "src/player/rocket_launcher.h"
 #include "src/player/shot_path.h"
 #include "src/replay/replay_controller.h"
 
@@ -39,8 +43,6 @@ namespace {
 
 constexpr float kCrossFadeSeconds = 0.1f;
 constexpr float kShootDelayAfterStart = 0.6f;
-constexpr float kAimLineLength = 10000;
-
 Vec3 Flat(const Vec3& v) { return {v.x, 0, v.z}; }
 
 // The first object of that name below `root` (root included), inactive ones too.
@@ -74,10 +76,6 @@ std::string_view WeaponNodeName(BulletType type) {
   return "Pistol";
 }
 
-void WarnNotBuilt(BulletType type) {
-  engine::Log::Warning("PlayerController: {} weapon not built yet", BulletTypeName(type));
-}
-
 }  // namespace
 
 // --- settings, validation and references ---
@@ -104,7 +102,12 @@ void PlayerController::ResolveSceneReferences() {
     if (engine::SceneObject* o = node("ThrowLine")) throwLine = o->GetComponent<engine::LineRenderer>();
   if (!swingArea) swingArea = node("SwingArea");
   if (!grenadeAimPoint) grenadeAimPoint = node("GrenadeAimPoint");
-  if (!katanaColliders) katanaColliders = node("KatanaColliders");
+  if (!katanaColliders)
+    if (engine::SceneObject* o = node("KatanaColliders")) katanaColliders = o->EnsureComponent<KatanaColliders>();
+  // The swing's clock lives on the figure's root, which stays active whichever weapon is shown.
+  if (!katana) katana = root.EnsureComponent<Katana>();
+  if (KatanaColliders* blade = katanaColliders.get(); blade && !blade->katanaTransform)
+    blade->katanaTransform = node(WeaponNodeName(BulletType::Katana));
   if (!ragDoll) ragDoll = node("RagDoll");
   if (!character) character = node("Character");
   if (!gun) gun = node("Gun");
@@ -113,6 +116,11 @@ void PlayerController::ResolveSceneReferences() {
   if (!bullet)
     if (engine::AssetStore* store = engine::AssetStore::CurrentOrNull())
       bullet = store->Load<engine::Prefab>("Templates/Bullet");
+  // The grenade and the rocket come from the level catalogue's data.
+  if (LevelAssets* assets = LevelAssets::Instance()) {
+    if (!grenade) grenade = assets->grenade;
+    if (!rocketLauncher) rocketLauncher = assets->rocketLauncher;
+  }
   for (int i = 0; i < 5; ++i) {
     const BulletType type = BulletType(i);
     auto it = std::find_if(weaponVisuals.begin(), weaponVisuals.end(), [&](auto& w) { return w.bulletType == type; });
@@ -148,8 +156,8 @@ void PlayerController::OnEnable() {
   canShoot = false;
   normals.clear();
   if (shootLine) shootLine->SetPositionCount(0);
-  LayerManager* layers = LayerManager::Instance();
-  gunIgnoreLayers = layers ? ~layers->GunRayCastIgnoreLayers() : engine::kAllLayers;
+  // The player's own body is not bounced on: a bullet that comes back passes through him.
+  gunIgnoreLayers = ShotPath::PathMask();
   rb = GetComponentInChildren<engine::Rigidbody>(true);
   if (rb) rb->SetKinematic(true);
   rigidbodies.clear();
@@ -259,6 +267,8 @@ void PlayerController::HandleHold() {
 void PlayerController::HandleRelease() {
   if (!pressedInSafeArea) return;
   bullets.clear();
+  grenades.clear();
+  rocketLaunchers.clear();
   if (hasPressedDown) {
     // Releasing over the player cancels the shot.
     if (!LevelAssets::UseAimCanceling() || !PointerOverPlayer()) FireWeapon();
@@ -292,22 +302,11 @@ void PlayerController::AddInputToBuffer(const Vec3& offset) {
 }
 
 void PlayerController::CharacterOutline(const Vec3& from, const Vec3& direction) {
-  uint32_t mask = engine::kAllLayers;
-  if (LayerManager* layers = LayerManager::Instance()) mask &= ~(1u << layers->triggerLayer);
-  std::vector<Character*> outlined;
-  if (auto hit = engine::Physics::Raycast(from, direction, kAimLineLength, mask)) {
-    if (hit->collider)
-      if (Character* c = hit->collider->sceneObject().GetComponentInParent<Character>()) outlined.push_back(c);
-  }
-  // The aim line is the path the shot's middle bullet will fly, ricochets included, so the player
-  // sees the bank shot before taking it.
-  if (shootLine) {
-    std::vector<Vec3> previewNormals;
-    const std::vector<Vec3> path = GetPath(from, MiddleBulletDirection(direction), gunIgnoreLayers, previewNormals,
-                                           bulletSetting.maxDistance, bulletSetting.maxBounces);
-    if (path.size() >= 2) shootLine->SetPositions(path);
-  }
-  if (GameController* controller = Controller()) controller->OutlineCharacters(outlined);
+  // The line is the flight of the shot's middle bullet, ricochets included, so the player sees the
+  // bank shot before taking it; the characters lit are exactly those that flight passes through.
+  const PredictedFlight flight = ShotPath::PredictFlight(from, MiddleBulletDirection(direction), bulletSetting);
+  if (shootLine && flight.points.size() >= 2) shootLine->SetPositions(flight.points);
+  if (GameController* controller = Controller()) controller->OutlineCharacters(flight.characters);
 }
 
 Vec3 PlayerController::MiddleBulletDirection(const Vec3& direction) const {
@@ -371,6 +370,7 @@ void PlayerController::FireWeapon() {
   }
   const Vec3 p = positionBuffer.front();
   const Vec3 d = aimBuffer.front();
+  const float f = distanceBuffer.front();
   LevelAssets* assets = LevelAssets::Instance();
   const BulletType type = bulletSetting.bulletType;
   switch (type) {
@@ -385,10 +385,24 @@ void PlayerController::FireWeapon() {
       if (GameManager* manager = GameManager::Existing()) manager->CameraShake(0.1f, 0.1f);
       SpawnBullets(p, d);
       break;
-    case BulletType::Grenade:         // thrown grenade
-    case BulletType::RocketLauncher:  // rocket
-    case BulletType::Katana:          // swing
-      WarnNotBuilt(type);
+    case BulletType::Grenade:
+      SoundManager::PlaySound(SoundNames::GrenadeThrow);
+      if (assets) SpawnMuzzleEffect(assets->shotgunFX, p, d);
+      SpawnGrenade(p, d, f, BulletType::Grenade);
+      break;
+    case BulletType::RocketLauncher: {
+      AudioSourceCtrl* launch = SoundManager::PlaySound(SoundNames::RpgLaunch);
+      if (assets) SpawnMuzzleEffect(assets->shotgunFX, p, d);
+      if (engine::Renderer* loaded = rpgRocketRenderer.get()) {
+        if (rc) rc->AddToggleMr(loaded, false);
+        loaded->SetEnabled(false);
+      }
+      SpawnRocketLauncher(p, d, BulletType::RocketLauncher, launch);
+      break;
+    }
+    case BulletType::Katana:
+      SoundManager::PlaySound(SoundNames::KatanaSlash);
+      SwingKatana();
       break;
   }
   AfterFire();
@@ -428,6 +442,59 @@ void PlayerController::SpawnBullet(const Vec3& pos, const Vec3& direction, Bulle
   if (hasBulletTrailGradient_) b->SetTrailGradient(bulletTrailGradient_);
   b->StartMoving(path, normals, 0, true, CurrentBulletType());
   bullets.push_back(b);
+}
+
+std::string PlayerController::LevelPrefix() const {
+  GameController* controller = Controller();
+  const Level* level = controller ? controller->GetLevel() : nullptr;
+  return level ? level->LevelName() + ": " : std::string();
+}
+
+void PlayerController::SpawnGrenade(const Vec3& pos, const Vec3& direction, float force, BulletType type) {
+  if (!grenade || !grenade->root()) {
+    engine::Log::Warning("{}the level catalogue has no grenade template (LevelAssets.grenade); the throw has no grenade",
+                         LevelPrefix());
+    return;
+  }
+  const Vec3 velocity = GetThrowDirection(direction, force);
+  engine::SceneObject* copy = engine::Instantiate(*grenade->root(), pos, engine::Quat(1, 0, 0, 0), transform().parent());
+  if (!copy) return;
+  Grenade* g = copy->EnsureComponent<Grenade>();
+  copy->EnsureComponent<ReplayController>();
+  g->bulletType = type;
+  g->StartMoving(velocity, type);
+  grenades.push_back(g);
+}
+
+void PlayerController::SpawnRocketLauncher(const Vec3& pos, const Vec3& direction, BulletType type,
+                                           AudioSourceCtrl* source) {
+  if (!rocketLauncher || !rocketLauncher->root()) {
+    engine::Log::Warning(
+        "{}the level catalogue has no rocket template (LevelAssets.rocketLauncher); the shot has no rocket",
+        LevelPrefix());
+    return;
+  }
+  // Tilted upwards here; the rocket flattens it and flies level.
+  Vec3 launch = engine::math::SafeNormalize(Flat(direction));
+  launch.y = 1;
+  launch = glm::normalize(launch);
+  engine::SceneObject* copy =
+      engine::Instantiate(*rocketLauncher->root(), pos, engine::Quat(1, 0, 0, 0), transform().parent());
+  if (!copy) return;
+  RocketLauncher* rocket = copy->EnsureComponent<RocketLauncher>();
+  copy->EnsureComponent<ReplayController>();
+  rocket->bulletType = type;
+  rocket->StartMoving(launch, type, source);
+  rocketLaunchers.push_back(rocket);
+}
+
+void PlayerController::SwingKatana() {
+  const char* clip = attackIdx == 1 ? "KatanaFromLeft" : "KatanaFromRight";
+  engine::Animator* anim = ragdollAnim.get();
+  const float length = anim ? anim->GetClipLength(clip) : 0;
+  if (length <= 0) engine::Log::Warning("PlayerController: the animator has no clip {}; the swing is cut short", clip);
+  if (Katana* k = katana.get()) k->SwingKatana(length, attackIdx);
+  if (KatanaColliders* blade = katanaColliders.get()) blade->SwingKatana(attackIdx);
 }
 
 void PlayerController::AfterFire() {
@@ -519,10 +586,18 @@ void PlayerController::EquipWeaponVisual() {
 // --- queries ---
 
 bool PlayerController::IsBulletMoving() const {
+  for (const auto& h : grenades)
+    if (const Grenade* g = h.get(); g && !g->hasExploded) return true;
   for (const auto& h : bullets)
     if (const Bullet* b = h.get(); b && b->IsMoving()) return true;
-  // Grenades, rockets and the katana swing join this test when those weapons are built.
-  return false;
+  for (const auto& h : rocketLaunchers)
+    if (const RocketLauncher* r = h.get(); r && !r->hasExploded) return true;
+  return IsKatanaSwinging();
+}
+
+bool PlayerController::IsKatanaSwinging() const {
+  const Katana* k = katana.get();
+  return k && k->IsSwinging();
 }
 
 std::vector<Vec3> PlayerController::GetPath(const Vec3& start, const Vec3& aimDirection, uint32_t ignoreLayer,

@@ -29,10 +29,15 @@
 
 namespace trickshot {
 
+class AudioSourceCtrl;
 class Bullet;
 class Character;
 class GameController;
+class Grenade;
+class Katana;
+class KatanaColliders;
 class ReplayController;
+class RocketLauncher;
 
 class PlayerController : public CustomBehaviour {
   TRICKSHOT_TYPE(PlayerController)
@@ -51,8 +56,11 @@ class PlayerController : public CustomBehaviour {
   engine::Handle<engine::LineRenderer> throwLine;  // the grenade arc
   engine::Handle<engine::SceneObject> swingArea;   // the katana reach marker
   std::shared_ptr<engine::Prefab> bullet;          // copied once per bullet fired
+  std::shared_ptr<engine::Prefab> grenade;         // copied once per grenade thrown
   engine::Handle<engine::SceneObject> grenadeAimPoint;
-  engine::Handle<engine::SceneObject> katanaColliders;
+  engine::Handle<Katana> katana;                    // the swing's timing and trail
+  std::shared_ptr<engine::Prefab> rocketLauncher;  // copied once per rocket fired
+  engine::Handle<KatanaColliders> katanaColliders;  // the blade's hit detector
   std::vector<WeaponVisual> weaponVisuals;  // one per weapon type, in type order
   engine::Handle<engine::SceneObject> ragDoll;
   engine::Handle<engine::Animator> ragdollAnim;
@@ -61,7 +69,10 @@ class PlayerController : public CustomBehaviour {
   engine::Handle<engine::Renderer> rpgRocketRenderer;
 
   // --- run-time state ---
-  std::vector<engine::Handle<Bullet>> bullets;  // of the last fired shot
+  // The projectiles of the last fired shot.
+  std::vector<engine::Handle<Bullet>> bullets;
+  std::vector<engine::Handle<Grenade>> grenades;
+  std::vector<engine::Handle<RocketLauncher>> rocketLaunchers;
   engine::Plane plane;                          // the aim plane: horizontal, through startPoint
   std::vector<engine::Vec3> normals;
   bool canShoot = false;
@@ -93,8 +104,11 @@ class PlayerController : public CustomBehaviour {
   void StartShootDelay();
   // The aim line's and the bullets' trail colours from the level's theme.
   void SetTheme();
-  // Whether anything of the last fired shot is still in flight.
+  // Whether anything of the last fired shot is still in flight: a bullet moving, a grenade or a
+  // rocket not exploded yet, or the katana swinging.
   bool IsBulletMoving() const;
+  // Whether the katana swings now (a swinging player is not killed by enemies that touch him).
+  bool IsKatanaSwinging() const;
   void HideLaser();
   void ShowLaser();
   BulletType GetCurrentBulletType() const { return bulletSetting.bulletType; }
@@ -141,6 +155,8 @@ class PlayerController : public CustomBehaviour {
   // Whether the camera ray through the pointer touches the player (the release cancels then).
   bool PointerOverPlayer() const;
   void AddInputToBuffer(const engine::Vec3& offset);
+  // The aim line along the flight the shot's bullet will take, and the outline of every character
+  // that flight hits.
   void CharacterOutline(const engine::Vec3& from, const engine::Vec3& direction);
   // The direction of the shot's middle bullet (the aim line follows it).
   engine::Vec3 MiddleBulletDirection(const engine::Vec3& direction) const;
@@ -148,6 +164,12 @@ class PlayerController : public CustomBehaviour {
   void FireWeapon();
   void SpawnBullets(const engine::Vec3& pos, const engine::Vec3& direction);
   void SpawnBullet(const engine::Vec3& pos, const engine::Vec3& direction, BulletType type);
+  void SpawnGrenade(const engine::Vec3& pos, const engine::Vec3& direction, float force, BulletType type);
+  void SpawnRocketLauncher(const engine::Vec3& pos, const engine::Vec3& direction, BulletType type,
+                           AudioSourceCtrl* source);
+  void SwingKatana();
+  // "<level>: " for messages about the level's data.
+  std::string LevelPrefix() const;
   void SpawnMuzzleEffect(const std::shared_ptr<engine::Prefab>& effect, const engine::Vec3& pos,
                          const engine::Vec3& direction);
   void AfterFire();

@@ -6,6 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "src/game/layer_manager.h"
+#include "src/characters/character.h"
 #include "src/objects/base_object.h"
 
 #include <algorithm>
@@ -47,6 +48,71 @@ std::vector<engine::Vec3> ShotPath::GetPath(const engine::Vec3& start, const eng
         return path;
   }
   return path;
+}
+
+uint32_t ShotPath::PathMask() {
+  LayerManager* layers = LayerManager::Instance();
+  if (!layers) return engine::kAllLayers;
+  return ~(layers->GunRayCastIgnoreLayers() | (1u << layers->playerLayer));
+}
+
+uint32_t ShotPath::SweepMask() {
+  LayerManager* layers = LayerManager::Instance();
+  return layers ? ~layers->BulletRayCastIgnoreLayers() : engine::kAllLayers;
+}
+
+PredictedFlight ShotPath::PredictFlight(const engine::Vec3& start, const engine::Vec3& direction,
+                                        const BulletSetting& setting) {
+  PredictedFlight flight;
+  flight.points.push_back(start);
+  LayerManager* layers = LayerManager::Instance();
+  std::vector<engine::Vec3> normals;
+  std::vector<engine::Vec3> path = GetPath(start, direction, PathMask(), normals, setting.maxDistance, setting.maxBounces);
+  float travelled = 0;
+  // Each leg is a path the bullet flies until its sweep meets a prop it ricochets off; legs only
+  // shorten, and the cap keeps two props facing each other from looping.
+  for (int leg = 0; leg < 32; ++leg) {
+    bool ricochet = false;
+    for (size_t k = 1; k < path.size() && !ricochet; ++k) {
+      const engine::Vec3 a = path[k - 1], b = path[k];
+      const float length = glm::length(b - a);
+      if (length < 1e-5f) continue;
+      const engine::Vec3 d = (b - a) / length;
+      std::vector<engine::RaycastHit> hits = engine::Physics::RaycastAll(a, d, length, SweepMask());
+      std::sort(hits.begin(), hits.end(), [](auto& x, auto& y) { return x.distance < y.distance; });
+      for (const engine::RaycastHit& hit : hits) {
+        if (!hit.collider) continue;
+        engine::SceneObject& node = hit.rigidbody ? hit.rigidbody->sceneObject() : hit.collider->sceneObject();
+        if (BaseObject* prop = node.GetComponentInParent<BaseObject>();
+            prop && prop->objectType == ObjectType::Character)
+          if (Character* c = prop->characterObj.get(); c && !c->HasBeenHit()) {
+            if (std::find(flight.characters.begin(), flight.characters.end(), c) == flight.characters.end())
+              flight.characters.push_back(c);
+            if (c->IsBoss() && c->bossHealth > 1) {  // it absorbs the hit and stops the bullet
+              flight.points.push_back(hit.point);
+              return flight;
+            }
+          }
+        const int layer = node.layer();
+        if (layers && (layer == layers->characterLayer || layer == layers->characterPart || layer == layers->playerLayer))
+          continue;  // bodies are passed through
+        engine::Vec3 reflected = engine::math::Reflect(d, hit.normal);
+        reflected.y = 0;
+        travelled += glm::length(hit.point - a);
+        flight.points.push_back(hit.point);
+        path = GetPath(hit.point, engine::math::SafeNormalize(reflected), PathMask(), normals,
+                       std::max(0.0f, setting.maxDistance - travelled), std::max(2, setting.maxBounces - int(k) - 1));
+        ricochet = true;
+        break;
+      }
+      if (!ricochet) {
+        travelled += length;
+        flight.points.push_back(b);
+      }
+    }
+    if (!ricochet) break;
+  }
+  return flight;
 }
 
 float ShotPath::CalculateJumpSpeed(float jumpHeight, float gravity) {

@@ -11,8 +11,26 @@
 
 namespace trickshot {
 
+class Character;
+
+// Where a fired bullet will go: the points it turns at (ricochets off walls and off props its
+// sweep meets) and the characters it passes through, as far as the scene stands still.
+struct PredictedFlight {
+  std::vector<engine::Vec3> points;
+  std::vector<Character*> characters;  // in the order they are hit; a surviving boss ends the flight
+};
+
 class ShotPath {
  public:
+  // The layers shot paths bounce on: those outside LayerManager::GunRayCastIgnoreLayers, less the
+  // player's own layer (bullets pass through the player's body as through characters).
+  static uint32_t PathMask();
+  // The layers a flying bullet's sweep meets (outside BulletRayCastIgnoreLayers).
+  static uint32_t SweepMask();
+  // The flight of a bullet fired from `start` along `direction` with `setting`, step by step as
+  // Bullet flies it: the path of GetPath, each segment swept for what the bullet would meet there.
+  static PredictedFlight PredictFlight(const engine::Vec3& start, const engine::Vec3& direction,
+                                       const BulletSetting& setting);
   // The path from `start` along `aimDirection`: the start, then every ricochet point, then the end.
   // `normals` gets the zero vector, then each ricochet's normal with y set to 0 (not renormalised).
   // Rays test the layers of `layerMask`; a prop whose BaseObject kills bullets ends the path.

@@ -651,11 +651,12 @@ void WriteCharacters(Output& out) {
   point("Gun", Vec3(0));
   SceneObject* shoot = point("ShootLine", Vec3(0));
   auto* aim = shoot->AddComponent<engine::LineRenderer>();
-  aim->startWidth = aim->endWidth = 0.06f;
+  // About ten pixels on a phone at the levels' camera distance: a bright core with dark borders.
+  aim->startWidth = aim->endWidth = 0.2f;
   aim->SetSharedMaterial(MaterialAt("Materials/AimLine"));
   SceneObject* throwLine = point("ThrowLine", Vec3(0));
   auto* arc = throwLine->AddComponent<engine::LineRenderer>();
-  arc->startWidth = arc->endWidth = 0.05f;
+  arc->startWidth = arc->endWidth = 0.18f;
   arc->SetSharedMaterial(MaterialAt("Materials/AimLine"));
   // The katana's reach on the floor, and the grenade's landing ring.
   KitMesh reach;
@@ -690,6 +691,12 @@ void WriteCharacters(Output& out) {
   SceneObject* solid = scene.CreateObject("KatanaSolid", &blade->transform());
   solid->AddComponent<engine::BoxCollider>()->SetSize({3.2f, 1.2f, 1.6f});
   blade->SetActive(false);
+  // The whole figure is on the player's layer: shot paths pass through it (a bullet that comes
+  // back does not bend on the player's own limbs), and the blade's trigger meets characters.
+  root->VisitSubtree(true, [](const SceneObject& node) {
+    const_cast<SceneObject&>(node).SetLayer(kPlayerLayer);
+    return true;
+  });
   Save(out, "Characters/Player", *root);
 }
 

@@ -100,6 +100,21 @@ Image Paper() {
   return img;
 }
 
+// The aim line's cross-section (the ribbon's v runs down the rows): a bright core between dark
+// borders, so the line reads on light and dark floors alike; tinted by the theme's colours.
+Image AimLine() {
+  Image img(32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const float across = std::abs((float(y) + 0.5f) / 16 - 1);  // 0 in the middle, 1 at the edges
+      const float core = 1 - Smooth(0.42f, 0.52f, across);
+      const float alpha = 1 - Smooth(0.86f, 1.0f, across);
+      const float shade = 0.1f + 0.9f * core;
+      img.Set(x, y, shade, shade, shade, alpha * (0.8f + 0.2f * core));
+    }
+  return img;
+}
+
 }  // namespace
 
 void WriteMaterialsAndTextures(Output& out) {
@@ -112,7 +127,7 @@ void WriteMaterialsAndTextures(Output& out) {
       {"Materials/Glow", MaterialJson("Unlit", "#FFE9A8")},
       {"Materials/Flat", MaterialJson("Unlit", "#FFFFFF")},
       {"Materials/Trail", MaterialJson("Lines", "#FFFFFF")},
-      {"Materials/AimLine", MaterialJson("Lines", "#FFFFFF")},
+      {"Materials/AimLine", MaterialJson("Lines", "#FFFFFF", "Textures/AimLine")},
       {"Materials/Marker", MaterialJson("Unlit/Transparent", "#FFFFFFB0")},
       {"Materials/RescueSign", MaterialJson("Unlit/Transparent", "#FFFFFF")},
       {"Materials/BulletHole", MaterialJson("Decal", "#FFFFFF", "Textures/BulletHole")},
@@ -125,7 +140,8 @@ void WriteMaterialsAndTextures(Output& out) {
   const struct {
     const char* path;
     Image image;
-  } textures[] = {{"Textures/BulletHole", BulletHole()}, {"Textures/Note", Note()}, {"Textures/Confetti", Paper()}};
+  } textures[] = {{"Textures/BulletHole", BulletHole()}, {"Textures/Note", Note()}, {"Textures/Confetti", Paper()},
+                  {"Textures/AimLine", AimLine()}};
   for (const auto& t : textures) {
     std::error_code ec;
     const std::filesystem::path file = out.root / (std::string(t.path) + ".png");

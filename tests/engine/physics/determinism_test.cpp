@@ -29,6 +29,28 @@ TEST(Determinism, TwoWorldsInOneProcessEndBitIdentical) {
   EXPECT_NE(first.Hash(), still.Hash());
 }
 
+// Queries between steps (the aim line casts rays every frame while the player aims) leave the
+// simulation as it would be without them.
+TEST(Determinism, QueriesBetweenStepsDoNotChangeTheSimulation) {
+  DeterminismScene quiet;
+  DeterminismScene asked;
+  for (int i = 0; i < 600; ++i) {
+    for (DeterminismScene* scene : {&quiet, &asked}) {
+      // A kinematic move between steps, then (in one world only) the rays and casts of an aim line.
+      scene->world.MovePosition(scene->sweeper, {-5.0f + 10.0f * float(i % 200) / 200.0f, 0.5f, 4});
+      if (i == 100) scene->world.AddExplosionForce(scene->bodies[7], 3000, {0, 0, 0}, 20);
+      if (scene == &asked && i % 2 == 0) {
+        (void)scene->world.Raycast({0, 10, -10}, {0, -0.5f, 1}, 50);
+        (void)scene->world.RaycastAll({-3, 1, -8}, {0.3f, 0, 1}, 50);
+      }
+      scene->world.Step();
+    }
+  }
+  EXPECT_EQ(quiet.Hash(), asked.Hash());
+  DeterminismScene still;
+  EXPECT_NE(quiet.Hash(), still.Hash()) << "the scene moved";
+}
+
 TEST(Determinism, ThePileFallsAsleep) {
   PileScene pile;
   const uint64_t start = pile.Hash();

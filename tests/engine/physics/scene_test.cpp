@@ -147,6 +147,45 @@ TEST_F(SceneFixture, AKinematicBodyMovedThroughItsTransformPushes) {
   EXPECT_GT(crate->transform().position().x, pusher->transform().position().x + 0.9f);
 }
 
+// A walking character: a root body moved by MovePosition, with kinematic bones under it. The bones
+// stay in their places under the root, also after standing still long enough to fall asleep.
+class Walker : public Behaviour {
+  TRICKSHOT_TYPE(Walker)
+
+ public:
+  bool walking = false;
+  void FixedUpdate() override {
+    if (!walking) return;
+    Rigidbody* body = GetComponent<Rigidbody>();
+    body->MovePosition(body->position() + Vec3(0.05f, 0, 0));
+  }
+};
+
+TEST_F(SceneFixture, KinematicChildrenFollowABodyMovedByMovePosition) {
+  SceneObject* root = engine.scene().CreateObject("Root");
+  root->transform().SetPosition({0, 1, 0});
+  auto* rootBody = root->AddComponent<Rigidbody>();
+  rootBody->SetUseGravity(false);
+  rootBody->SetInterpolate(true);
+  root->AddComponent<CapsuleCollider>()->SetTrigger(true);
+  Walker* walker = root->AddComponent<Walker>();
+  SceneObject* bone = engine.scene().CreateObject("Bone", &root->transform());
+  bone->transform().SetLocalPosition({0, 0.5f, 0});
+  bone->AddComponent<BoxCollider>()->SetSize(Vec3(0.2f));
+  auto* boneBody = bone->AddComponent<Rigidbody>();
+  boneBody->SetKinematic(true);
+  boneBody->SetInterpolate(true);
+  Frames(60);  // standing still
+  walker->walking = true;
+  Frames(40);
+  EXPECT_NEAR(root->transform().position().x, 2.0f, 0.06f);
+  EXPECT_NEAR(glm::distance(bone->transform().localPosition(), Vec3(0, 0.5f, 0)), 0, 1e-3f) << "the bone kept its place";
+  engine.RunFrame(0.01f);  // an interpolated frame too
+  EXPECT_NEAR(glm::distance(bone->transform().localPosition(), Vec3(0, 0.5f, 0)), 0, 1e-3f);
+  // The simulation follows: the bone's collider is found where the bone is drawn.
+  EXPECT_NEAR(boneBody->position().x, rootBody->position().x, 0.11f) << "within a step or two";
+}
+
 TEST_F(SceneFixture, QueriesSeeLayerMovesDisabledCollidersAndDeactivationAtOnce) {
   Physics::SetLayerName(8, "Target");
   SceneObject* target = engine.scene().CreateObject("Target");

@@ -254,6 +254,32 @@ TEST_F(LevelFlowTest, SpentShotsLoseOnlyOnceTheWatchedBodiesSettle) {
   EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
 }
 
+// With the shots spent, a body that spins on the spot (a limb trembling against a wall) or one that
+// fell out of the level does not keep the level open for ever.
+TEST_F(LevelFlowTest, ABodyTremblingInPlaceOrFallenOutOfTheLevelDoesNotHoldTheLoss) {
+  for (bool spins : {true, false}) {
+    SCOPED_TRACE(spins ? "spinning in place" : "falling out of the level");
+    Boot();
+    auto* thing = engine::CreateObject("thing");
+    thing->transform().SetPosition({0, 20, 0});
+    thing->AddComponent<engine::SphereCollider>();
+    auto* body = thing->AddComponent<engine::Rigidbody>();
+    body->SetUseGravity(!spins);
+    Run(0.1f);
+    if (spins) body->SetAngularVelocity({0, 20, 0});
+    controller().AddActiveRigidbody(body);
+    controller().BulletShoot();
+    controller().BulletShoot();
+    Run(0.5f);
+    EXPECT_EQ(PlayerData::LevelState(), LevelState::Playing) << "fast, so still watched";
+    Run(2.5f);
+    EXPECT_GT(glm::length(spins ? body->angularVelocity() : body->velocity()), 2.0f) << "it still moves";
+    EXPECT_EQ(PlayerData::LevelState(), LevelState::Lost);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(LevelFlowTest, StarsFollowTheShotsFired) {
   Boot();
   Level* level = controller().GetLevel();

@@ -2,6 +2,7 @@
 // script (aim, wait, fire) wins it with three stars, and gives the same report on a second run;
 // a script that fires every shot along the player's facing always ends the level, won or lost.
 #include "tests/src/levels/funnel_levels.h"
+#include "tests/src/levels/level_session.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -78,23 +79,13 @@ TEST_P(LevelScript, TheSolutionWinsWithThreeStarsTheSameWayTwice) {
   EXPECT_EQ(Play(script, "second"), first);
 }
 
-// The authored yaw of the level's player (its "Player" child), 0 when it has no rotation.
-float PlayerYaw(int index) {
-  std::ifstream in(fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "assets" / "Levels" / (LevelName(index) + ".json"));
-  const nlohmann::json level = nlohmann::json::parse(in, nullptr, false);
-  if (!level.is_object()) return 0;
-  for (const nlohmann::json& child : level["objects"][0]["children"])
-    if (child.value("name", "") == "Player" && child.contains("rotation") && child["rotation"].contains("euler"))
-      return child["rotation"]["euler"][1].get<float>();
-  return 0;
-}
-
 TEST_P(LevelScript, ShotsAlongThePlayersFacingEndTheLevel) {
-  // Five aims cover every level's shots; each waits out the longest delay (a weapon change).
-  std::ofstream script(dir / "straight.txt");
-  script << "wait 0.8s\n";
-  for (int shot = 0; shot < 5; ++shot) script << "aim " << PlayerYaw(GetParam()) << "\nwait 4f\nfire\nwait 1.3s\n";
-  script.close();
+  // Every shot of the level along the player's facing, each once its weapon's delays allow it.
+  {
+    levels::LevelSession session("app-straight" + std::to_string(GetParam()));
+    ASSERT_TRUE(session.Start(GetParam()));
+    std::ofstream(dir / "straight.txt") << session.StraightAheadScriptText();
+  }
   const nlohmann::json r = Play(dir / "straight.txt", "straight", 60 * 40);
   ASSERT_TRUE(r.is_object());
   SCOPED_TRACE(LevelName(GetParam()) + ": " + r.dump());

@@ -17,6 +17,9 @@
 #include "src/meshes/mesh_assets.h"
 #include "src/objects/flat_world.h"
 #include "src/player/shot_path.h"
+#include "src/player/player_controller.h"
+#include "src/player/bullet.h"
+#include "src/player/scripted_aim.h"
 #include "tests/src/game_state_reset.h"
 
 #include <fmt/format.h>
@@ -26,6 +29,7 @@
 #include <cmath>
 #include <fstream>
 #include <cstdlib>
+#include <fstream>
 
 namespace trickshot::levels {
 
@@ -34,9 +38,6 @@ using engine::Vec3;
 using LevelState = PlayerData::LevelStateEnum;
 
 namespace {
-
-// The player lets a new press through only after this much time since the level started.
-constexpr double kStartShootDelay = 0.6;
 
 const char* StateName(LevelState s) {
   static const char* names[] = {"Playing", "Won", "Lost", "IsInSlowMotion"};
@@ -73,18 +74,21 @@ LevelSession::LevelSession(const std::string& tag)
   engine::Log::SetConsoleLevel(engine::LogLevel::Error);
   fs::remove_all(data_);
   RegisterGameTypes();
+  // The headless platform feeds the pointer from a script, as the app's headless runs do.
+  platform_ = &engine_.AddSystem<engine::PlatformSystem>(engine_, nullptr);
+  platform_->SetHeadlessScreenSize({540, 1170});
+  engine::Device::SetSafeAreaInsets({});
   engine_.AddSystem<engine::PhysicsSystem>(engine_);
   engine_.AddSystem<engine::Physics2DSystem>(engine_, FlatWorld::Settings());
   store_ = std::make_unique<engine::AssetStore>();
   store_->AddDefaultRoots();
   engine::KeyValueStore::OpenDefault(data_);
-  bulletTemplate_ = store_->Load<engine::Prefab>("Templates/Bullet");
 }
 
 LevelSession::~LevelSession() {
+  platform_->SetScript(nullptr);
   fixtures::ClearScene(engine_);
   fixtures::ReleaseGameData();
-  bulletTemplate_.reset();
   store_.reset();
   engine::KeyValueStore::ResetDefault();
   fs::remove_all(data_);
@@ -96,10 +100,9 @@ bool LevelSession::Start(int index, const std::string& funnel) {
   levelIndex_ = index;
   PlayerData::SetSelectedLevelIdx(index);
   manager_ = GameManager::Instance();  // its creation loads the selected level
-  if (!manager_ || !controller() || !controller()->GetLevel() || !bulletTemplate_ || !player()) return false;
+  if (!manager_ || !controller() || !controller()->GetLevel() || !player()) return false;
   manager_->StartLevelMenu();
   playerYaw_ = player()->transform().eulerAngles().y;
-  startTime_ = engine::Time::time();
   return true;
 }
 
@@ -114,93 +117,19 @@ BaseObject* LevelSession::player() const {
   return nullptr;
 }
 
-Vec3 LevelSession::SpawnPoint(BulletType type, float yaw) const {
-  BaseObject* p = player();
-  if (!p) return Vec3(0);
-  Vec3 euler = p->transform().eulerAngles();
-  euler.y = yaw;
-  p->transform().SetRotation(engine::math::Euler(euler));
-  const char* name = type == BulletType::Shell ? "ShotgunSpawn" : "PistolSpawn";
-  engine::SceneObject* spawn = FindByName(p->sceneObject(), name);
-  return spawn ? spawn->transform().position() : p->transform().position() + Vec3(0, 1, 0);
-}
-
-bool LevelSession::Fire(float yaw, std::string& why) {
+std::string LevelSession::WhyRefused() const {
   GameController* c = controller();
+  PlayerController* p = c ? c->playerController.get() : nullptr;
   const double now = engine::Time::time();
-  if (PlayerData::LevelState() != LevelState::Playing) {
-    why = fmt::format("at {:.2f} s the level is {}", now, StateName(PlayerData::LevelState()));
-    return false;
-  }
-  if (c->bulletCurrentCount() <= 0) {
-    why = fmt::format("at {:.2f} s no shot is left", now);
-    return false;
-  }
-  if (now - startTime_ <= kStartShootDelay) {
-    why = fmt::format("at {:.2f} s the player cannot shoot yet", now - startTime_);
-    return false;
-  }
-  if (now - lastShotTime_ <= delayBetweenShots_) {
-    why = fmt::format("at {:.2f} s, {:.2f} s after the last shot (the delay is {:.2f} s)", now, now - lastShotTime_,
-                      delayBetweenShots_);
-    return false;
-  }
-  const BulletType type = c->CurrentBulletType();
-  const BulletSetting* setting = GameSettings::Player().GetBulletSetting(type);
-  if (!setting) {
-    why = fmt::format("no setting for {}", BulletTypeName(type));
-    return false;
-  }
-  const Vec3 from = SpawnPoint(type, yaw);
-  const uint32_t mask = ~LayerManager::Instance()->GunRayCastIgnoreLayers();
-  const int n = std::max(1, setting->bulletsPrShot);
-  Flight flight;
-  for (int i = 0; i < n; ++i) {
-    const float f = n >= 2 ? float(i) / float(n - 1) : 0.0f;
-    const float angle = yaw + setting->angleSpread * 2 * f - setting->angleSpread;
-    const float radians = engine::math::kDeg2Rad * angle;
-    const Vec3 direction(std::sin(radians), 0, std::cos(radians));
-    std::vector<Vec3> normals;
-    std::vector<Vec3> path = ShotPath::GetPath(from, direction, mask, normals, setting->maxDistance, setting->maxBounces);
-    if (std::getenv("TRICKSHOT_LEVEL_TRACE")) {
-      std::string points;
-      for (const Vec3& p : path) points += fmt::format(" ({:.2f}, {:.2f}, {:.2f})", p.x, p.y, p.z);
-      std::fprintf(stderr, "shot at %.2f, pellet %d: path%s\n", angle, i, points.c_str());
-    }
-    engine::SceneObject* copy = engine::Instantiate(*bulletTemplate_->root(), player()->transform().parent());
-    if (!copy) continue;
-    // The generated template is the body, trigger capsule and trail; the game adds the behaviour.
-    Bullet* bullet = copy->EnsureComponent<Bullet>();
-    bullet->bulletType = type;
-    bullet->StartMoving(path, normals, 0, true, type);
-    flight.bullets.push_back(bullet);
-  }
-  lastShotTime_ = now;
-  const float oldDelay = setting->delayBetweenShots;
-  // The last shot is spent when its bullets have stopped (or the level is decided): the level
-  // controller judges a level only once nothing of the last shot is in flight.
-  if (c->bulletCurrentCount() > 1) {
-    c->BulletShoot();
-    flight.spent = true;
-  }
-  flights_.push_back(std::move(flight));
-  const BulletType next = c->CurrentBulletType();
-  const BulletSetting* nextSetting = GameSettings::Player().GetBulletSetting(next);
-  const float newDelay = nextSetting ? nextSetting->delayBetweenShots : oldDelay;
-  delayBetweenShots_ = next == type ? newDelay : oldDelay + newDelay;
-  return true;
-}
-
-void LevelSession::SpendFinishedShots() {
-  for (Flight& f : flights_) {
-    if (f.spent) continue;
-    bool moving = false;
-    for (auto& b : f.bullets)
-      if (Bullet* bullet = b.get(); bullet && bullet->IsMoving()) moving = true;
-    if (moving && !Decided()) continue;
-    if (GameController* c = controller()) c->BulletShoot();
-    f.spent = true;
-  }
+  if (PlayerData::LevelState() != LevelState::Playing)
+    return fmt::format("at {:.2f} s the level is {}", now, StateName(PlayerData::LevelState()));
+  if (c && c->bulletCurrentCount() <= 0) return fmt::format("at {:.2f} s no shot is left", now);
+  if (!p) return "the level has no player";
+  if (!p->canShoot) return fmt::format("at {:.2f} s the player cannot shoot (yet)", now);
+  if (now - p->lastShotTime <= p->delayBetweenShots)
+    return fmt::format("at {:.2f} s, {:.2f} s after the last shot (the delay is {:.2f} s)", now, now - p->lastShotTime,
+                       p->delayBetweenShots);
+  return fmt::format("at {:.2f} s the release fired nothing (no aim sample held)", now);
 }
 
 bool LevelSession::Decided() const { return PlayerData::LevelState() != LevelState::Playing; }
@@ -212,7 +141,9 @@ void LevelSession::RecordDecision() {
   GameController* c = controller();
   print += fmt::format(" targets {} shots {}", c->amountOfTargets, c->bulletCurrentCount());
   for (BaseObject* prop : c->GetLevel()->sceneObject().GetComponentsInChildren<BaseObject>()) {
-    if (prop->objectType != ObjectType::Character && prop->objectType != ObjectType::DynamicObject) continue;
+    if (prop->objectType != ObjectType::Character && prop->objectType != ObjectType::DynamicObject &&
+        prop->objectType != ObjectType::Bomb)
+      continue;
     const Vec3 p = prop->transform().position();
     Character* character = prop->GetComponent<Character>();
     print += fmt::format("; {} {} ({}, {}, {})", prop->sceneObject().name(),
@@ -222,73 +153,66 @@ void LevelSession::RecordDecision() {
 }
 
 void LevelSession::Frame() {
+  engine::ScriptedInputPlayer* script = platform_->script();
+  const int firesBefore = script ? script->counts().fires : 0;
+  GameController* c = controller();
+  const int shotsBefore = c ? c->bulletMaxCount() - c->bulletCurrentCount() : 0;
+  const std::string refusal = WhyRefused();  // the state the release meets, before the frame runs
   engine_.RunFrame(kFrameSeconds);
-  // TRICKSHOT_LEVEL_TRACE=1 prints every shot's path and every flying bullet, for authoring.
-  if (std::getenv("TRICKSHOT_LEVEL_TRACE"))
-    for (Flight& f : flights_)
-      for (auto& b : f.bullets)
-        if (Bullet* bullet = b.get(); bullet && bullet->IsMoving()) {
-          const Vec3 p = bullet->transform().position();
-          std::fprintf(stderr, "frame %lld: bullet at (%.2f, %.2f, %.2f), state %d\n", (long long)outcome_.frames, p.x, p.y,
-                       p.z, int(PlayerData::LevelState()));
-        }
   ++outcome_.frames;
-  SpendFinishedShots();
+  if (script && script->counts().fires > firesBefore && c && c->bulletMaxCount() - c->bulletCurrentCount() == shotsBefore)
+    outcome_.refusedFires.push_back(refusal);
+  // TRICKSHOT_LEVEL_TRACE=1 prints every projectile of the last shot in flight, for authoring.
+  if (std::getenv("TRICKSHOT_LEVEL_TRACE") && c)
+    if (PlayerController* p = c->playerController.get())
+      for (auto& b : p->bullets)
+        if (Bullet* bullet = b.get(); bullet && bullet->IsMoving()) {
+          const Vec3 at = bullet->transform().position();
+          std::fprintf(stderr, "frame %lld: bullet at (%.2f, %.2f, %.2f), state %d\n", (long long)outcome_.frames, at.x,
+                       at.y, at.z, int(PlayerData::LevelState()));
+        }
   RecordDecision();
 }
 
 Outcome LevelSession::Play(const engine::InputScript& script, int64_t frameLimit) {
-  using Kind = engine::ScriptCommand::Kind;
-  size_t next = 0;
-  int64_t waitFrame = -1;
-  double waitSeconds = -1;
-  float aimYaw = playerYaw_;
-  bool aimed = false;
-  while (next < script.commands.size() && outcome_.frames < frameLimit) {
-    const int64_t frame = outcome_.frames;
-    const double seconds = double(frame) * kFrameSeconds;
-    // The commands due this frame, with the script player's wait rules.
-    while (next < script.commands.size()) {
-      if (waitFrame >= 0 && frame < waitFrame) break;
-      if (waitSeconds >= 0 && seconds + 1e-9 < waitSeconds) break;
-      waitFrame = -1;
-      waitSeconds = -1;
-      const engine::ScriptCommand& command = script.commands[next++];
-      switch (command.kind) {
-        case Kind::WaitSeconds: waitSeconds = seconds + command.value; break;
-        case Kind::WaitFrames: waitFrame = frame + int64_t(command.value); break;
-        case Kind::AtSeconds: waitSeconds = command.value; break;
-        case Kind::AtFrame: waitFrame = int64_t(command.value); break;
-        case Kind::Aim:
-          aimYaw = float(command.value);
-          aimed = true;
-          break;
-        case Kind::Fire: {
-          std::string why;
-          if (!aimed) outcome_.refusedFires.push_back(fmt::format("{}:{}: fire without an aim", script.file, command.line));
-          else if (!Fire(aimYaw, why)) outcome_.refusedFires.push_back(fmt::format("{}:{}: {}", script.file, command.line, why));
-          aimed = false;
-          break;
-        }
-        default: break;  // pointer commands aim no shot here
-      }
-    }
+  auto player = std::make_unique<engine::ScriptedInputPlayer>(script);
+  player->SetAimMapper(MakeScriptedAimMapper());
+  platform_->SetScript(std::move(player));
+  // Once the level is decided, or a hostage is hit (the player may not shoot any more), the rest of
+  // the script has nothing to fire at.
+  while (!platform_->script()->finished() && !Decided() && !PlayerData::hostageWasHit && outcome_.frames < frameLimit)
     Frame();
-  }
+  const engine::ScriptedInputPlayer::Counts counts = platform_->script()->counts();
+  for (int i = 0; i < counts.skipped; ++i) outcome_.refusedFires.push_back(script.file + ": a command was skipped");
+  platform_->SetScript(nullptr);  // the rest of the script has nothing to fire at
   return Finish(frameLimit);
 }
 
-Outcome LevelSession::PlayStraightAhead(int64_t frameLimit) {
-  const int shots = controller()->bulletMaxCount();
-  while (int(flights_.size()) < shots && !Decided() && outcome_.frames < frameLimit) {
-    const double now = engine::Time::time();
-    std::string why;
-    if (now - startTime_ > kStartShootDelay + 0.1 && now - lastShotTime_ > delayBetweenShots_ + 0.1 &&
-        !Fire(playerYaw_, why))
-      outcome_.refusedFires.push_back(why);
-    Frame();
+std::string LevelSession::StraightAheadScriptText() const {
+  const Level* level = controller()->GetLevel();
+  const PlayerSettings& settings = GameSettings::Player();
+  auto delayOf = [&](BulletType type) {
+    const BulletSetting* s = settings.GetBulletSetting(type);
+    return s ? s->delayBetweenShots : 0.0f;
+  };
+  std::string text = "wait 0.8s\n";
+  const std::vector<BulletType>& shots = level->bulletTypes;
+  for (size_t i = 0; i < shots.size(); ++i) {
+    text += fmt::format("aim {}\nwait 4f\nfire\n", playerYaw_);
+    const BulletType next = i + 1 < shots.size() ? shots[i + 1] : shots[i];
+    float wait = next == shots[i] ? delayOf(next) : delayOf(shots[i]) + delayOf(next);
+    if (next != shots[i] && shots[i] == BulletType::Katana) wait = std::max(wait, settings.katanaMinimumUnequipDuration);
+    text += fmt::format("wait {:.2f}s\n", wait + 0.15f);
   }
-  return Finish(frameLimit);
+  return text;
+}
+
+Outcome LevelSession::PlayStraightAhead(int64_t frameLimit) {
+  engine::InputScript script;
+  std::string error;
+  if (!engine::ParseInputScript(StraightAheadScriptText(), "straight-ahead", script, error))
+    outcome_.refusedFires.push_back(error);
+  return Play(script, frameLimit);
 }
 
 Outcome LevelSession::Finish(int64_t frameLimit) {

@@ -1,18 +1,17 @@
 // A shipped level played headless through the game's own loop: the game manager loads level N of
-// the funnel from the shipped catalogue, the level controller runs it, and shots are fired as
-// real bullets from the level's player. A solution is an input script (the same files the app
-// plays with --script); this session reads its aims, waits and fires and launches the shots
-// itself, the way the player fires: from the weapon's spawn point on the player turned to the
-// aim, pellets spread about it, one path per pellet, the shot spent on the level controller.
+// the funnel from the shipped catalogue, the level controller runs it, and a solution (an input
+// script, the same files the app plays with --script) drives the pointer exactly as in the app:
+// its aims become presses and drags through the game's aim mapper, its fires releases, and the
+// player fires every weapon itself.
 #pragma once
 
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
+#include "engine/platform/platform_system.h"
 #include "engine/platform/scripted_input.h"
 #include "src/game/game_controller.h"
 #include "src/game/game_manager.h"
 #include "src/objects/base_object.h"
-#include "src/player/bullet.h"
 
 #include <filesystem>
 #include <memory>
@@ -50,31 +49,25 @@ class LevelSession {
   // it cannot be built.
   bool Start(int index, const std::string& funnel = {});
 
-  // Plays the script's aims, waits and fires, then runs until the level is decided and the
-  // stars are stored, or `frameLimit` frames have passed in all.
+  // Plays the script through the input path, then runs until the level is decided and the stars
+  // are stored, or `frameLimit` frames have passed in all.
   Outcome Play(const engine::InputScript& script, int64_t frameLimit = 60 * 40);
-  // Fires every shot of the level along the player's authored facing, each as soon as the
-  // player may fire again, then runs as Play does.
+  // Fires every shot of the level along the player's authored facing, each once the weapon's
+  // delays allow it, then runs as Play does.
   Outcome PlayStraightAhead(int64_t frameLimit = 60 * 40);
+  // The script PlayStraightAhead plays, as text.
+  std::string StraightAheadScriptText() const;
 
   GameManager* manager() const { return manager_; }
   GameController* controller() const;
   BaseObject* player() const;
   // The player's authored yaw (projectile convention: 0 = +Z, 90 = +X).
   float PlayerYaw() const { return playerYaw_; }
-  // Where the shot of `type` leaves the player when he faces `yaw`.
-  engine::Vec3 SpawnPoint(BulletType type, float yaw) const;
 
  private:
-  struct Flight {
-    std::vector<engine::Handle<Bullet>> bullets;
-    bool spent = false;  // BulletShoot called for it
-  };
-
   void Frame();
-  // Fires the current weapon at `yaw`; false (with the reason in `why`) when the player could not.
-  bool Fire(float yaw, std::string& why);
-  void SpendFinishedShots();
+  // Why a fire of the script spent no shot.
+  std::string WhyRefused() const;
   bool Decided() const;
   void RecordDecision();
   Outcome Finish(int64_t frameLimit);
@@ -82,14 +75,10 @@ class LevelSession {
   std::filesystem::path data_;
   engine::Engine engine_;
   std::unique_ptr<engine::AssetStore> store_;
-  std::shared_ptr<engine::Prefab> bulletTemplate_;
+  engine::PlatformSystem* platform_ = nullptr;
   GameManager* manager_ = nullptr;
   int levelIndex_ = 0;
   float playerYaw_ = 0;
-  double lastShotTime_ = -1e30;
-  float delayBetweenShots_ = 0;
-  double startTime_ = 0;
-  std::vector<Flight> flights_;
   Outcome outcome_;
 };
 

@@ -1,5 +1,6 @@
-// Every shipped level of the funnel is won with three stars by its solution script, the same run
-// twice gives the same result, and firing every shot straight ahead always ends the level.
+// Every shipped level of the funnel is won with three stars by its solution script played through
+// the game's input path, the same run twice gives the same result, and firing every shot straight
+// ahead always ends the level.
 #include "engine/platform/scripted_input.h"
 #include "src/game/level_assets.h"
 #include "tests/src/levels/funnel_levels.h"

@@ -276,7 +276,24 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int i = 0; i < 5000; ++i) nest += "}]";
                        return FixtureLevel("Bad", "", R"(, {"name": "Deep")" + nest + "}");
                      }(),
-                     "nesting deeper than 128 levels"}),
+                     "nesting deeper than 128 levels"},
+        BadLevelCase{"NegativeBombRadius",
+                     FixtureLevel("Bad", "", R"(, {"name": "Barrel", "position": [2, 0, 4], "components": [{"type": "BaseObject",
+                                                  "objectType": "Bomb", "meshName": "BarrelExplosive"},
+                                                  {"type": "Bomb", "explosionRadius": -1.5}]})"),
+                     "Barrel (Bomb): Bomb.explosionRadius -1.5 is negative"},
+        BadLevelCase{"NegativeBombDelay",
+                     FixtureLevel("Bad", "", R"(, {"name": "Barrel", "position": [2, 0, 4], "components": [{"type": "BaseObject",
+                                                  "objectType": "Bomb", "meshName": "TNT"},
+                                                  {"type": "Bomb", "explosionRadius": 3, "explosionDelay": -0.5}]})"),
+                     "Barrel (Bomb): Bomb.explosionDelay -0.5 is negative"},
+        // The fixture catalogue names no projectile templates.
+        BadLevelCase{"GrenadeWithoutItsTemplate",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "Grenade", "amountOfBullets": 2}])"),
+                     "shots of type Grenade need a projectile template (LevelAssets.grenade)"},
+        BadLevelCase{"RocketWithoutItsTemplate",
+                     FixtureLevel("Bad", R"(, "levelBulletTypes": [{"bulletType": "RocketLauncher", "amountOfBullets": 1}])"),
+                     "shots of type RocketLauncher need a projectile template (LevelAssets.rocketLauncher)"}),
     [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
 
 TEST_F(LevelValidatorTest, AFunnelEntryWithoutAFileIsReported) {

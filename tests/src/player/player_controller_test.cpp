@@ -13,18 +13,10 @@ namespace {
 using trickshot::fixtures::PlayerLevelTest;
 using LevelState = PlayerData::LevelStateEnum;
 
-const std::string kFloor = PlayerLevelTest::Prop("Floor", {0, 0, 3}, "Floor", "Floor12x26");
-const std::string kPlayer = PlayerLevelTest::Prop("Player", {0, 0, -3}, "Player", "Player");
-// An enemy far out of view, where no bullet flies, so the level stays on.
-const std::string kBystander = PlayerLevelTest::Prop("Bystander", {30, 0, -3}, "Character", "Enemy");
-
-BulletSetting& SettingOf(BulletType type) {
-  for (BulletSetting& s : GameSettings::Player().bulletSettings)
-    if (s.bulletType == type) return s;
-  ADD_FAILURE() << "no setting for " << BulletTypeName(type);
-  static BulletSetting none;
-  return none;
-}
+using trickshot::fixtures::kBystander;
+using trickshot::fixtures::kFloor;
+using trickshot::fixtures::kPlayer;
+using trickshot::fixtures::SettingOf;
 
 TEST_F(PlayerLevelTest, TheLevelsPlayerIsBuiltFromItsTemplateAndFindsItsParts) {
   AddLevel({{"Bullet", 2}}, {kFloor, kPlayer, kBystander});
@@ -200,8 +192,8 @@ TEST_F(PlayerLevelTest, ABossStopsTheFirstBulletAndDiesToTheSecond) {
   Character* boss = CharacterNear({0, 0, 4});
   ASSERT_NE(boss, nullptr);
   ASSERT_TRUE(boss->IsBoss());
-  // While aiming at it the boss is outlined; the aim line is the bullet's path, which passes
-  // through characters to the wall behind.
+  // While aiming at it the boss is outlined; the aim line is the bullet's flight, which the boss
+  // stops: it ends there, short of the wall behind.
   const Vec3 pressWorld = PlanePoint(player()->transform().position() + Vec3(0, 0, 3));
   const Vec3 stick = pressWorld - Vec3(0, 0, GameSettings::Player().joystickCenterDistance);
   Press(Screen(pressWorld));
@@ -209,8 +201,9 @@ TEST_F(PlayerLevelTest, ABossStopsTheFirstBulletAndDiesToTheSecond) {
   Frames(3);
   EXPECT_TRUE(boss->hasOutline);
   ASSERT_GE(player()->shootLine->positionCount(), 2);
-  EXPECT_GT(player()->shootLine->positions()[1].z, 9.0f);
-  EXPECT_LT(player()->shootLine->positions()[1].z, 10.0f);
+  EXPECT_GT(player()->shootLine->positions()[1].z, 2.5f);
+  EXPECT_LT(player()->shootLine->positions()[1].z, 4.0f);
+  EXPECT_EQ(player()->shootLine->positionCount(), 2);
   Release();
   EXPECT_FALSE(boss->hasOutline);
   ASSERT_EQ(player()->bullets.size(), 1u);
@@ -280,9 +273,12 @@ TEST_F(PlayerLevelTest, ARicochetOffTheSideWallKillsATargetBehindCover) {
   ASSERT_EQ(player()->bullets.size(), 1u);
   const std::vector<Vec3>& path = player()->bullets[0]->path;
   EXPECT_NEAR(path[1].x, face->point.x, 0.01f) << "the path turns at the side wall";
-  // The bullet flies the line the player saw.
-  ASSERT_EQ(path.size(), aimLine.size());
-  for (size_t i = 0; i < path.size(); ++i) EXPECT_NEAR(glm::distance(path[i], aimLine[i]), 0, 1e-3) << i;
+  // The bullet flies the line the player saw (the path repeats its end point for unused bounces).
+  std::vector<Vec3> distinct;
+  for (const Vec3& p : path)
+    if (distinct.empty() || glm::distance(distinct.back(), p) > 1e-4f) distinct.push_back(p);
+  ASSERT_EQ(distinct.size(), aimLine.size());
+  for (size_t i = 0; i < distinct.size(); ++i) EXPECT_NEAR(glm::distance(distinct[i], aimLine[i]), 0, 1e-3) << i;
   Frames(40);
   EXPECT_TRUE(target->HasBeenHit());
   EXPECT_EQ(controller().amountOfTargets, 0);
@@ -381,17 +377,6 @@ TEST_F(PlayerLevelTest, AWeaponChangeDrawsTheNextWeaponAfterBothDelays) {
   EXPECT_EQ(shotsFired(), 2);
   EXPECT_EQ(p->bullets.size(), size_t(SettingOf(BulletType::Shell).bulletsPrShot));
   EXPECT_TRUE(p->IsInvoking("Reload")) << "the same weapon next: a reload";
-}
-
-TEST_F(PlayerLevelTest, WeaponsNotBuiltYetSpendTheirShotWithoutAProjectile) {
-  AddLevel({{"Grenade", 1}, {"Bullet", 1}}, {kFloor, kPlayer, kBystander});
-  Boot();
-  engine::LogCapture log;
-  AimSequence({0}, 3);
-  EXPECT_EQ(shotsFired(), 1);
-  EXPECT_TRUE(player()->bullets.empty());
-  EXPECT_FALSE(player()->IsBulletMoving());
-  EXPECT_TRUE(log.Count(engine::LogLevel::Warning, "Grenade weapon not built yet") == 1);
 }
 
 }  // namespace

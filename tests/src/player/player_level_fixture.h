@@ -58,6 +58,7 @@ class PlayerLevelTest : public ::testing::Test {
   GameManager* manager = nullptr;
   std::vector<std::string> levels;  // the level files' object lists, in funnel order
   bool aimCanceling = false;
+  bool extraHaptics = false;  // the funnel's hasExtraHaptics
 
   // A level file: its shot groups (e.g. {"Bullet", 2}) and its props.
   void AddLevel(const std::vector<std::pair<std::string, int>>& shots, const std::vector<std::string>& props) {
@@ -103,9 +104,11 @@ class PlayerLevelTest : public ::testing::Test {
       list += std::string(i ? "," : "") + "\"Levels/P" + std::to_string(i) + "\"";
     }
     write(root / "Funnels" / "C.json", std::string(R"({"type":"LevelFunnelDataAsset","useAimCanceling":)") +
-                                           (aimCanceling ? "true" : "false") + R"(,"levels":[)" + list + "]}");
+                                           (aimCanceling ? "true" : "false") + R"(,"hasExtraHaptics":)" +
+                                           (extraHaptics ? "true" : "false") + R"(,"levels":[)" + list + "]}");
     write(root / "LevelAssets.json",
           R"({"type":"LevelAssets","bulletHole":"Templates/BulletHole","gunFx":"Effects/GunFx","shotgunFX":"Effects/ShotgunFx",)"
+          R"("grenade":"Templates/Grenade","rocketLauncher":"Templates/Rocket",)"
           R"("funnelData":[{"funnelName":"C","funnel":"Funnels/C"}]})");
     store = std::make_unique<engine::AssetStore>();
     store->AddRoot(root);
@@ -204,5 +207,20 @@ class PlayerLevelTest : public ::testing::Test {
     return glm::length(d) > 0 ? glm::normalize(d) : d;
   }
 };
+
+// The props most fixture levels share: a floor, the player three units back facing +Z, and an enemy
+// far out of view, where no shot flies, so the level stays on.
+inline const std::string kFloor = PlayerLevelTest::Prop("Floor", {0, 0, 3}, "Floor", "Floor12x26");
+inline const std::string kPlayer = PlayerLevelTest::Prop("Player", {0, 0, -3}, "Player", "Player");
+inline const std::string kBystander = PlayerLevelTest::Prop("Bystander", {30, 0, -3}, "Character", "Enemy");
+
+// The shipped setting of a weapon, for a test to read or change (the settings reload per test).
+inline BulletSetting& SettingOf(BulletType type) {
+  for (BulletSetting& s : GameSettings::Player().bulletSettings)
+    if (s.bulletType == type) return s;
+  ADD_FAILURE() << "no setting for " << BulletTypeName(type);
+  static BulletSetting none;
+  return none;
+}
 
 }  // namespace trickshot::fixtures
