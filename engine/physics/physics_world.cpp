@@ -133,6 +133,7 @@ void PhysicsWorld::Step() {
   }
   w.stepAtRest = atRest;
   w.world.stepSimulation(w.settings.fixedStep, 0, w.settings.fixedStep);
+  w.QueryBoxesChanged();
   ++w.steps;
   w.awakeBodies = 0;
   // At rest nothing woke: no trigger follows a moving body and every body still sleeps.

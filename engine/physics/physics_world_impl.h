@@ -186,6 +186,10 @@ struct PhysicsWorld::Impl {
   bool stepAtRest = false;
   bool contactsRepeated = false;
   std::vector<const btPersistentManifold*> readManifolds;
+  // Every object's box as it is now, in the world's object order, kept for queries until an
+  // object moves, changes shape or enters or leaves the world (QueryBoxesChanged).
+  std::vector<std::pair<btVector3, btVector3>> queryBoxes;
+  bool queryBoxesStale = true;
   size_t awakeBodies = 0;  // bodies that did not read as asleep after the last step
   size_t triggersInWorld = 0;  // trigger objects in Bullet's world (never asleep)
 
@@ -235,7 +239,9 @@ struct PhysicsWorld::Impl {
   int MaskOfLayer(int layer) const { return int(layers.CollisionMask(std::clamp(layer, 0, 31))); }
 
   // --- rebuilds (physics_world.cpp) ---
+  void QueryBoxesChanged() { queryBoxesStale = true; }
   void MarkDirty(uint32_t index) {
+    QueryBoxesChanged();
     BodyRec& b = *bodies[index];
     if (!b.dirty) {
       b.dirty = true;
