@@ -1,6 +1,7 @@
 #include "src/ui/ui_debug_menu.h"
 
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/data/instantiate.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <type_traits>
 
 namespace trickshot {
 
@@ -189,9 +191,16 @@ std::string NumberText(float v) {
 std::string NumberText(int v) { return std::to_string(v); }
 template <class N>
 bool Parse(const std::string& text, N& value) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && !text.empty();
+  if constexpr (std::is_floating_point_v<N>) {
+    double number = 0;
+    if (!engine::ParseFiniteNumber(text, number)) return false;
+    value = static_cast<N>(number);
+    return true;
+  } else {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+  }
 }
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/event.h"
 #include "engine/core/log.h"
+#include "engine/core/number_text.h"
 #include "engine/core/random.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,26 @@ TEST(ComponentRegistryTest, ComponentsAreMadeByRegisteredName) {
   EXPECT_NE(dynamic_cast<Named*>(o->AddComponentByName("Named")), nullptr);
   EXPECT_EQ(o->AddComponentByName("Nope"), nullptr);
   EXPECT_EQ(capture.Count(LogLevel::Warning, "Nope"), 1);
+}
+
+TEST(NumberTextTest, OnlyAWholeFiniteDecimalWordIsANumber) {
+  struct Case {
+    const char* word;
+    bool parsed;
+    double value;
+  };
+  const Case cases[] = {
+      {"1.5", true, 1.5}, {"+2", true, 2}, {"-0.25", true, -0.25}, {"1e3", true, 1000}, {".5", true, 0.5},
+      {"", false, 0},     {"+", false, 0}, {" 1", false, 0},       {"1 ", false, 0},    {"1.5abc", false, 0},
+      {"0x10", false, 0}, {"inf", false, 0}, {"nan", false, 0},    {"1e999", false, 0},
+  };
+  for (const Case& c : cases) {
+    double value = -7;
+    EXPECT_EQ(ParseFiniteNumber(c.word, value), c.parsed) << "'" << c.word << "'";
+    if (c.parsed) {
+      EXPECT_DOUBLE_EQ(value, c.value) << "'" << c.word << "'";
+    }
+  }
 }
 
 }  // namespace
