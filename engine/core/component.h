@@ -40,6 +40,8 @@ struct Collision2D;  // engine/physics2d
 // The contact hooks a component type overrides, so the physics systems call only the components
 // that listen (a call to a hook that is not overridden does nothing).
 enum ContactHooks : uint8_t { kCollisionHooks = 1, kTriggerHooks = 2, kAllContactHooks = 3 };
+// The same for the frame loop's hooks, so its passes skip the components that would do nothing.
+enum FrameHooks : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kAllFrameHooks = 7 };
 
 class Component : public Object {
  public:
@@ -95,6 +97,10 @@ class Component : public Object {
   // (AddComponent<T>, a registered type name) know theirs; others count as listening to all.
   uint8_t contactHooks() const { return contactHooks_; }
   void SetContactHooks(uint8_t hooks) { contactHooks_ = hooks; }
+  // Which of FixedUpdate, Update and LateUpdate this component overrides (FrameHooks bits), known
+  // as the contact hooks are.
+  uint8_t frameHooks() const { return frameHooks_; }
+  void SetFrameHooks(uint8_t hooks) { frameHooks_ = hooks; }
   // Grows whenever a component anywhere is made or destroyed.
   static uint64_t instanceChanges();
 
@@ -108,6 +114,7 @@ class Component : public Object {
   bool enableDelivered_ = false;  // OnEnable ran and OnDisable has not
   bool started_ = false;
   uint8_t contactHooks_ = kAllContactHooks;
+  uint8_t frameHooks_ = kAllFrameHooks;
   uint64_t creationOrder_ = 0;
 };
 
@@ -126,6 +133,16 @@ constexpr uint8_t ContactHooksOf() {
       !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
       !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
     hooks |= kTriggerHooks;
+  return hooks;
+}
+
+template <class T>
+constexpr uint8_t FrameHooksOf() {
+  using FrameHook = void (Component::*)();
+  uint8_t hooks = 0;
+  if (!std::is_same_v<decltype(&T::FixedUpdate), FrameHook>) hooks |= kFixedUpdateHook;
+  if (!std::is_same_v<decltype(&T::Update), FrameHook>) hooks |= kUpdateHook;
+  if (!std::is_same_v<decltype(&T::LateUpdate), FrameHook>) hooks |= kLateUpdateHook;
   return hooks;
 }
 
@@ -184,6 +201,7 @@ void RegisterComponentType() {
   RegisterComponentType(T::kTypeName, [] {
     auto component = std::make_unique<T>();
     component->SetContactHooks(ContactHooksOf<T>());
+    component->SetFrameHooks(FrameHooksOf<T>());
     return component;
   });
 }

@@ -14,12 +14,16 @@ Engine* g_current = nullptr;
 bool IsStarted(const Component& c) { return ComponentLifecycle::started(c); }
 void MarkStarted(Component& c) { ComponentLifecycle::MarkStarted(c); }
 
-// Calls `hook` on every live, started, active and enabled component, in creation order. The list is
-// snapshot as handles, so components made during the pass wait for the next one and components
-// destroyed at once during it are skipped.
+constexpr uint8_t kEveryComponent = 0;
+
+// Calls `hook` on every live, started, active and enabled component that overrides it (`hookBit`,
+// FrameHooks; kEveryComponent: every component), in creation order. The list is snapshot as handles, so components made during the
+// pass wait for the next one and components destroyed at once during it are skipped.
 template <class F>
-void ForEachRunning(Scene& scene, std::vector<Handle<Component>>& buffer, F&& hook) {
-  buffer.assign(scene.componentsInOrder().begin(), scene.componentsInOrder().end());
+void ForEachRunning(Scene& scene, std::vector<Handle<Component>>& buffer, uint8_t hookBit, F&& hook) {
+  buffer.clear();
+  for (Component* c : scene.componentsInOrder())
+    if (hookBit == kEveryComponent || (c->frameHooks() & hookBit)) buffer.emplace_back(c);
   for (Handle<Component>& h : buffer) {
     Component* c = h.get();
     if (c && !c->IsDestroyed() && c->isActiveAndEnabled() && IsStarted(*c)) hook(*c);
@@ -112,7 +116,7 @@ void Engine::RunFixedStep() {
   ++clock_.physicsStepCount;
   clock_.fixedTime += clock_.fixedDeltaTime;
   RunPendingStarts();
-  ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.FixedUpdate(); });
+  ForEachRunning(*scene_, dispatchBuffer_, kFixedUpdateHook, [](Component& c) { c.FixedUpdate(); });
   routines_->ResumePhysicsStepWaits();
   for (EngineSystem* s : systemsInOrder_) {
     Charge(FramePhase::Logic);
@@ -156,10 +160,10 @@ void Engine::RunFrame(float realSeconds) {
   }
 
   RunPendingStarts();
-  ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.Update(); });
+  ForEachRunning(*scene_, dispatchBuffer_, kUpdateHook, [](Component& c) { c.Update(); });
   routines_->ResumeFrameWaits();
   invokes_->RunDue();
-  ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.LateUpdate(); });
+  ForEachRunning(*scene_, dispatchBuffer_, kLateUpdateHook, [](Component& c) { c.LateUpdate(); });
   eachSystem([&](EngineSystem& s) { s.Animate(clock_.deltaTime); });
   float interpolation = Time::interpolationFactor();
   eachSystem([&](EngineSystem& s) { s.PreRender(interpolation); });
@@ -213,11 +217,11 @@ bool Engine::BuildScene(std::string_view name) {
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-  ForEachRunning(*scene_, dispatchBuffer_, [&](Component& c) { c.OnApplicationFocus(focused); });
+  ForEachRunning(*scene_, dispatchBuffer_, kEveryComponent, [&](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void Engine::SendApplicationPause(bool paused) {
-  ForEachRunning(*scene_, dispatchBuffer_, [&](Component& c) { c.OnApplicationPause(paused); });
+  ForEachRunning(*scene_, dispatchBuffer_, kEveryComponent, [&](Component& c) { c.OnApplicationPause(paused); });
 }
 
 SceneObject* CreateObject(std::string name, Transform* parent) {

@@ -49,6 +49,7 @@ class SceneObject final : public Object {
     static_assert(std::is_base_of_v<Component, T>);
     auto component = std::make_unique<T>(std::forward<Args>(args)...);
     component->SetContactHooks(ContactHooksOf<T>());
+    component->SetFrameHooks(FrameHooksOf<T>());
     return static_cast<T*>(AddComponent(std::move(component)));
   }
   // Adds an already made component (Awake/OnEnable run now when the object is active).
