@@ -63,7 +63,8 @@ struct FirstEnd {
 };
 
 bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
-                 const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile) {
+                 const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile,
+                 int64_t firstFrameDoneNs) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   // The file of the level the run started, so a result is never read against the wrong level.
@@ -135,7 +136,10 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
-                 {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate}};
+                 {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate},
+                 // The steady clock (CLOCK_MONOTONIC) when the first interactive frame ended, for
+                 // start-up measurements from outside the process.
+                 {"firstFrameDoneNs", firstFrameDoneNs}};
   // Every step is checked, the close too: a full disk shows only when the buffer is written.
   errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -186,7 +190,7 @@ int RunValidate(const AppOptions& o) {
   return LevelValidator::Clean(checks) ? 0 : 1;
 }
 
-int Run(const AppOptions& o) {
+int Run(const AppOptions& o, RunObserver* observer) {
   if (o.validate) return RunValidate(o);
   if (o.solve) return solver::RunSolve(o);
   if (!o.dataDir.empty()) {
@@ -197,6 +201,12 @@ int Run(const AppOptions& o) {
     DataPaths::UseNoDataDirectory();
     Log::Info("Progress is kept in memory for this run (no --data-dir)");
   }
+  // Progress reaches the disk from the store's writer thread, so no frame waits for a commit;
+  // the run waits for the writer before it ends.
+  struct BackgroundStoreWrites {
+    BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(true); }
+    ~BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(false); }
+  } backgroundStoreWrites;
   if (o.level) Log::Detail("Level {} requested", *o.level);
   if (!o.funnel.empty()) Log::Detail("Funnel '{}' requested", o.funnel);
 
@@ -239,6 +249,8 @@ int Run(const AppOptions& o) {
   auto& platform = engine.AddSystem<PlatformSystem>(engine, window.get());
   platform.SetHeadlessScreenSize({float(o.width), float(o.height)});
   auto& render = engine.AddSystem<RenderSystem>(std::move(backend));
+  // Headless runs draw nothing: no frame is planned.
+  render.planning = !o.headless;
   const Vec2 screen = platform.screenSize();
   render.SetTargetSize(int(screen.x), int(screen.y));
   platform.onResize = [&render](const Vec2& s) { render.SetTargetSize(int(s.x), int(s.y)); };
@@ -320,12 +332,14 @@ int Run(const AppOptions& o) {
   const float fixedSeconds = 1.0f / float(o.frameRate);
   int64_t frameLimit = o.frames ? *o.frames : (o.headless && !scripted && !soak ? 60 : -1);
 
+  if (observer) observer->Started(engine);
   Log::Info("Running {} at {} frames per second{}", o.headless ? "headless" : (o.screenshot.empty() ? "windowed" : "capture"),
             o.frameRate, fixedStep ? " (fixed frame time)" : "");
   auto last = SteadyClock::now();
   auto titleTime = last;
   int64_t titleFrames = 0;
   int exitCode = 0;
+  int64_t firstFrameDoneNs = 0;
   FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
     const auto start = SteadyClock::now();
@@ -347,8 +361,12 @@ int Run(const AppOptions& o) {
         Log::Info("Screenshot of frame {} written to {} ({}x{})", frame, o.screenshot, w, h);
       }
     }
-    platform.frameTimer().AddFrame(std::chrono::duration<double>(SteadyClock::now() - start).count());
+    const double frameSeconds = std::chrono::duration<double>(SteadyClock::now() - start).count();
+    platform.frameTimer().AddFrame(frameSeconds);
+    if (observer) observer->FrameDone(frame, engine, frameSeconds);
     if (window) window->SwapBuffers();
+    if (frame == 1)
+      firstFrameDoneNs = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
     if (engine.quitRequested()) break;
     if (soak && !soak->AfterFrame(platform, frame)) break;
     // A scripted run without --frames ends one frame after its script does, in every mode.
@@ -378,7 +396,8 @@ int Run(const AppOptions& o) {
     std::fflush(stdout);
     if (soak->failed() || soak->won() < *o.soak) exitCode = 1;
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile)) exitCode = 1;
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile, firstFrameDoneNs))
+    exitCode = 1;
   return exitCode;
 }
 

@@ -20,6 +20,11 @@ pkg_check_modules(OPENAL REQUIRED IMPORTED_TARGET openal)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(TINYGLTF REQUIRED IMPORTED_TARGET tinygltf)
 pkg_check_modules(IMGUI IMPORTED_TARGET imgui)
+# Ogg Vorbis: the sound generator encodes the shipped clips, the engine decodes them at load (a
+# browser build decodes with stb_vorbis instead, see docs/audio-content.md).
+if(NOT EMSCRIPTEN)
+  pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbisenc vorbis ogg)
+endif()
 # Symbolised stack traces for crash reports (backward-cpp, with libdw for file and line).
 find_package(Backward REQUIRED CONFIG PATHS /usr/lib/backward)
 
@@ -31,7 +36,11 @@ if(TRICKSHOT_BUILD_BENCH)
 endif()
 
 # Third-party headers are SYSTEM so our -Werror never trips on them.
-foreach(target PkgConfig::BULLET PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::STB PkgConfig::TINYGLTF)
+set(system_header_targets PkgConfig::BULLET PkgConfig::EPOXY PkgConfig::OPENAL PkgConfig::STB PkgConfig::TINYGLTF)
+if(TARGET PkgConfig::VORBIS)
+  list(APPEND system_header_targets PkgConfig::VORBIS)
+endif()
+foreach(target ${system_header_targets})
   get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
   if(dirs)
     set_target_properties(${target} PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${dirs}")

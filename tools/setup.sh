@@ -20,6 +20,8 @@ packages=(
   libbullet-dev libbox2d-dev libsdl2-dev libepoxy-dev libglm-dev libtinygltf-dev
   libopenal-dev libstb-dev nlohmann-json3-dev libsqlite3-dev libspdlog-dev libfmt-dev
   libimgui-dev
+  # Ogg Vorbis: the sound generator encodes the shipped clips, the engine decodes them at load
+  libvorbis-dev
   # symbolised stack traces in crash reports
   libbackward-cpp-dev libdw-dev
   # fonts baked into the UI atlas

@@ -76,6 +76,7 @@ bool LevelHost::Open(const Setup& setup, std::string& error) {
   platform.SetHeadlessScreenSize({kScreenWidth, kScreenHeight});
   platform_ = &platform;
   auto& render = engine_.AddSystem<engine::RenderSystem>(std::make_unique<engine::NullRenderBackend>());
+  render.planning = false;  // as in the app's headless runs: nothing is drawn, so no frame is planned
   const engine::Vec2 screen = platform.screenSize();
   render.SetTargetSize(int(screen.x), int(screen.y));
   engine::Device::SetSafeAreaInsets({0, 0, 0, 0});

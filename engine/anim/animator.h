@@ -122,6 +122,7 @@ class Animator : public Behaviour, private PlaybackListener {
 // Drives every active animator in the animation phase.
 class AnimationSystem : public EngineSystem {
  public:
+  FramePhase phase() const override { return FramePhase::Animation; }
   void Animate(float deltaSeconds) override;
 };
 

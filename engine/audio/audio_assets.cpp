@@ -21,7 +21,7 @@ std::shared_ptr<Asset> LoadClip(const AssetSource& source) {
     return nullptr;
   }
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::shared_ptr<AudioClip> clip = AudioClip::LoadFromMemory(bytes, source.file.string());
+  std::shared_ptr<AudioClip> clip = AudioClip::LoadDeferred(std::move(bytes), source.file.string());
   if (!clip) {
     source.report.Add(source.path, "", source.file.string() + " is not a readable WAV or OGG sound");
     return nullptr;

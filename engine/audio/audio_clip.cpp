@@ -5,10 +5,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
-// The decoder's implementation lives in the stb library; only its declarations are needed here.
+// Ogg Vorbis through libvorbisfile; the browser build's decoder is stb_vorbis, whose
+// implementation lives in the stb library (only its declarations are needed here).
+#if !defined(__EMSCRIPTEN__)
+#include <vorbis/vorbisfile.h>
+#else
 #define STB_VORBIS_HEADER_ONLY
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -17,6 +26,7 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #include <stb_vorbis.h>
 #pragma GCC diagnostic pop
+#endif
 
 namespace engine {
 
@@ -53,6 +63,7 @@ std::shared_ptr<AudioClip> AudioClip::FromSamples(std::string name, int sampleRa
   clip->name_ = std::move(name);
   clip->sampleRate_ = sampleRate;
   clip->channels_ = channels;
+  clip->frames_ = interleaved.size() / size_t(channels);
   clip->samples_ = std::move(interleaved);
   return clip;
 }
@@ -138,8 +149,153 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(std::span<const uint8_t> bytes, co
   return FromSamples(BaseName(path), int(rate), channels, std::move(samples));
 }
 
+#if !defined(__EMSCRIPTEN__)
+namespace {
+// libvorbisfile reads the stream from memory through these.
+struct MemoryStream {
+  std::span<const uint8_t> bytes;
+  size_t at = 0;
+};
+size_t ReadStream(void* out, size_t size, size_t count, void* source) {
+  auto* s = static_cast<MemoryStream*>(source);
+  const size_t n = std::min(size * count, s->bytes.size() - s->at);
+  std::memcpy(out, s->bytes.data() + s->at, n);
+  s->at += n;
+  return size ? n / size : 0;
+}
+int SeekStream(void* source, ogg_int64_t offset, int whence) {
+  auto* s = static_cast<MemoryStream*>(source);
+  const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? ogg_int64_t(s->at) : ogg_int64_t(s->bytes.size());
+  const ogg_int64_t to = base + offset;
+  if (to < 0 || to > ogg_int64_t(s->bytes.size())) return -1;
+  s->at = size_t(to);
+  return 0;
+}
+long TellStream(void* source) { return long(static_cast<MemoryStream*>(source)->at); }
+}  // namespace
+#endif
+
+#if !defined(__EMSCRIPTEN__)
+namespace {
+// An open Vorbis stream over bytes in memory.
+struct OggReader {
+  MemoryStream stream;
+  OggVorbis_File file{};
+  bool open = false;
+  int channels = 0, rate = 0;
+  int64_t frames = 0;
+  explicit OggReader(std::span<const uint8_t> bytes) : stream{bytes} {
+    const ov_callbacks callbacks{ReadStream, SeekStream, nullptr, TellStream};
+    if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) return;
+    open = true;
+    const vorbis_info* info = ov_info(&file, -1);
+    channels = info ? info->channels : 0;
+    rate = info ? int(info->rate) : 0;
+    frames = std::max<int64_t>(0, ov_pcm_total(&file, -1));
+  }
+  ~OggReader() {
+    if (open) ov_clear(&file);
+  }
+  OggReader(const OggReader&) = delete;
+  OggReader& operator=(const OggReader&) = delete;
+  // Decodes the whole stream; false when it breaks (what decoded stays in `samples`).
+  bool ReadAll(std::vector<int16_t>& samples) {
+    samples.reserve(size_t(frames) * size_t(std::max(channels, 0)));
+    char buffer[16384];
+    for (int section = 0;;) {
+      const long got = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &section);
+      if (got == 0) return true;
+      if (got < 0) return false;
+      const size_t count = size_t(got) / 2;
+      const size_t old = samples.size();
+      samples.resize(old + count);
+      std::memcpy(samples.data() + old, buffer, count * 2);
+    }
+  }
+};
+
+// A few worker threads for deferred decodes. Never destroyed: a clip may still be decoding when
+// the process ends.
+class DecodeWorkers {
+ public:
+  static DecodeWorkers& Get() {
+    static DecodeWorkers* workers = new DecodeWorkers;
+    return *workers;
+  }
+  void Run(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  DecodeWorkers() {
+    const unsigned n = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    for (unsigned i = 0; i < n; ++i) std::thread([this] { Loop(); }).detach();
+  }
+  void Loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+};
+}  // namespace
+#endif
+
+std::shared_ptr<AudioClip> AudioClip::LoadDeferred(std::vector<uint8_t> bytes, const std::string& path) {
+#if !defined(__EMSCRIPTEN__)
+  if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return LoadFromMemory(bytes, path);
+  if (bytes.size() > size_t(INT32_MAX)) return Fail(path, "file too large");
+  struct Job {
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<OggReader> reader;
+    std::promise<void> done;
+  };
+  auto job = std::make_shared<Job>();
+  job->bytes = std::move(bytes);
+  job->reader = std::make_unique<OggReader>(job->bytes);
+  const OggReader& r = *job->reader;
+  if (!r.open || (r.channels != 1 && r.channels != 2) || r.rate <= 0 || r.rate > kMaxSampleRate)
+    return Fail(path, "not a readable OGG Vorbis stream");
+  auto clip = std::make_shared<AudioClip>();
+  clip->name_ = BaseName(path);
+  clip->sampleRate_ = r.rate;
+  clip->channels_ = r.channels;
+  clip->frames_ = size_t(r.frames);
+  clip->decoding_ = job->done.get_future().share();
+  DecodeWorkers::Get().Run([job, clip, path] {
+    if (!job->reader->ReadAll(clip->samples_))
+      Log::Error("Audio clip {}: the OGG Vorbis stream breaks after {} samples", path, clip->samples_.size());
+    job->reader.reset();
+    job->bytes = {};
+    job->done.set_value();
+  });
+  return clip;
+#else
+  return LoadFromMemory(bytes, path);
+#endif
+}
+
 std::shared_ptr<AudioClip> AudioClip::LoadOgg(std::span<const uint8_t> bytes, const std::string& path) {
   if (bytes.size() > size_t(INT32_MAX)) return Fail(path, "file too large");
+#if !defined(__EMSCRIPTEN__)
+  OggReader reader(bytes);
+  std::vector<int16_t> samples;
+  if (!reader.open || !reader.ReadAll(samples)) return Fail(path, "not a readable OGG Vorbis stream");
+  return FromSamples(BaseName(path), reader.rate, reader.channels, std::move(samples));
+#else
   int channels = 0, rate = 0;
   short* decoded = nullptr;
   int frames = stb_vorbis_decode_memory(bytes.data(), int(bytes.size()), &channels, &rate, &decoded);
@@ -150,6 +306,7 @@ std::shared_ptr<AudioClip> AudioClip::LoadOgg(std::span<const uint8_t> bytes, co
   std::vector<int16_t> samples(decoded, decoded + size_t(frames) * size_t(std::max(channels, 0)));
   free(decoded);
   return FromSamples(BaseName(path), rate, channels, std::move(samples));
+#endif
 }
 
 std::vector<uint8_t> EncodeWav(int sampleRate, int channels, std::span<const int16_t> interleaved) {

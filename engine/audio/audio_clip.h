@@ -6,6 +6,7 @@
 #include "engine/core/component.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <span>
 #include <string>
@@ -27,21 +28,32 @@ class AudioClip : public Asset {
   static std::shared_ptr<AudioClip> LoadFromMemory(std::span<const uint8_t> bytes, const std::string& path);
   static std::shared_ptr<AudioClip> LoadWav(std::span<const uint8_t> bytes, const std::string& path);
   static std::shared_ptr<AudioClip> LoadOgg(std::span<const uint8_t> bytes, const std::string& path);
+  // As LoadFromMemory, but an OGG file's samples are decoded on a worker thread: its header is
+  // read (and a file that is no Vorbis stream refused) now, and samples() waits for the rest. A
+  // stream that breaks later is reported from the worker and keeps what decoded. The asset store
+  // loads clips so, which keeps decoding out of start-up.
+  static std::shared_ptr<AudioClip> LoadDeferred(std::vector<uint8_t> bytes, const std::string& path);
 
   const std::string& name() const { return name_; }
   int sampleRate() const { return sampleRate_; }
   int channels() const { return channels_; }
-  // Sample frames (one sample per channel each).
-  size_t frames() const { return channels_ > 0 ? samples_.size() / size_t(channels_) : 0; }
+  // Sample frames (one sample per channel each); known before a deferred decode ends.
+  size_t frames() const { return frames_; }
   // Seconds.
   float length() const { return sampleRate_ > 0 ? float(frames()) / float(sampleRate_) : 0; }
-  const std::vector<int16_t>& samples() const { return samples_; }
+  // Waits for a deferred decode.
+  const std::vector<int16_t>& samples() const {
+    if (decoding_.valid()) decoding_.wait();
+    return samples_;
+  }
 
  private:
   std::string name_;
   int sampleRate_ = 0;
   int channels_ = 0;
+  size_t frames_ = 0;
   std::vector<int16_t> samples_;
+  std::shared_future<void> decoding_;  // valid while (or after) a worker decodes the samples
 };
 
 // Writes 16-bit PCM WAV bytes (for tools and tests).

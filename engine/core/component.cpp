@@ -10,7 +10,14 @@
 
 namespace engine {
 
-Component::~Component() = default;
+namespace {
+uint64_t g_instanceChanges = 0;
+}
+
+Component::Component() { ++g_instanceChanges; }
+Component::~Component() { ++g_instanceChanges; }
+
+uint64_t Component::instanceChanges() { return g_instanceChanges; }
 
 Transform& Component::transform() const { return owner_->transform(); }
 const std::string& Component::name() const { return owner_->name(); }

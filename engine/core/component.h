@@ -10,11 +10,13 @@
 #include "engine/core/reflect.h"
 #include "engine/core/routine.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -35,9 +37,15 @@ struct Collision2D;  // engine/physics2d
                                                              \
  private:
 
+// The contact hooks a component type overrides, so the physics systems call only the components
+// that listen (a call to a hook that is not overridden does nothing).
+enum ContactHooks : uint8_t { kCollisionHooks = 1, kTriggerHooks = 2, kAllContactHooks = 3 };
+// The same for the frame loop's hooks, so its passes skip the components that would do nothing.
+enum FrameHooks : uint8_t { kFixedUpdateHook = 1, kUpdateHook = 2, kLateUpdateHook = 4, kAllFrameHooks = 7 };
+
 class Component : public Object {
  public:
-  Component() = default;
+  Component();
   ~Component() override;
 
   virtual const char* TypeName() const = 0;
@@ -85,6 +93,17 @@ class Component : public Object {
   virtual void OnApplicationFocus(bool) {}
   virtual void OnApplicationPause(bool) {}
 
+  // Which contact hooks this component overrides (ContactHooks bits). Components made by type
+  // (AddComponent<T>, a registered type name) know theirs; others count as listening to all.
+  uint8_t contactHooks() const { return contactHooks_; }
+  void SetContactHooks(uint8_t hooks) { contactHooks_ = hooks; }
+  // Which of FixedUpdate, Update and LateUpdate this component overrides (FrameHooks bits), known
+  // as the contact hooks are.
+  uint8_t frameHooks() const { return frameHooks_; }
+  void SetFrameHooks(uint8_t hooks) { frameHooks_ = hooks; }
+  // Grows whenever a component anywhere is made or destroyed.
+  static uint64_t instanceChanges();
+
  private:
   friend class SceneObject;
   friend class Scene;
@@ -94,8 +113,38 @@ class Component : public Object {
   bool awoken_ = false;
   bool enableDelivered_ = false;  // OnEnable ran and OnDisable has not
   bool started_ = false;
+  uint8_t contactHooks_ = kAllContactHooks;
+  uint8_t frameHooks_ = kAllFrameHooks;
   uint64_t creationOrder_ = 0;
 };
+
+// The contact hooks type T overrides: &T::Hook names the class that declares the hook last, which
+// is Component itself unless T or a class between overrides it.
+template <class T>
+constexpr uint8_t ContactHooksOf() {
+  using CollisionHook = void (Component::*)(const Collision&);
+  using TriggerHook = void (Component::*)(Collider&);
+  uint8_t hooks = 0;
+  if (!std::is_same_v<decltype(&T::OnCollisionEnter), CollisionHook> ||
+      !std::is_same_v<decltype(&T::OnCollisionStay), CollisionHook> ||
+      !std::is_same_v<decltype(&T::OnCollisionExit), CollisionHook>)
+    hooks |= kCollisionHooks;
+  if (!std::is_same_v<decltype(&T::OnTriggerEnter), TriggerHook> ||
+      !std::is_same_v<decltype(&T::OnTriggerStay), TriggerHook> ||
+      !std::is_same_v<decltype(&T::OnTriggerExit), TriggerHook>)
+    hooks |= kTriggerHooks;
+  return hooks;
+}
+
+template <class T>
+constexpr uint8_t FrameHooksOf() {
+  using FrameHook = void (Component::*)();
+  uint8_t hooks = 0;
+  if (!std::is_same_v<decltype(&T::FixedUpdate), FrameHook>) hooks |= kFixedUpdateHook;
+  if (!std::is_same_v<decltype(&T::Update), FrameHook>) hooks |= kUpdateHook;
+  if (!std::is_same_v<decltype(&T::LateUpdate), FrameHook>) hooks |= kLateUpdateHook;
+  return hooks;
+}
 
 // The frame loop's access to a component's lifecycle flags.
 struct ComponentLifecycle {
@@ -149,7 +198,12 @@ using ComponentFactory = std::function<std::unique_ptr<Component>()>;
 void RegisterComponentType(std::string_view typeName, ComponentFactory factory);
 template <class T>
 void RegisterComponentType() {
-  RegisterComponentType(T::kTypeName, [] { return std::make_unique<T>(); });
+  RegisterComponentType(T::kTypeName, [] {
+    auto component = std::make_unique<T>();
+    component->SetContactHooks(ContactHooksOf<T>());
+    component->SetFrameHooks(FrameHooksOf<T>());
+    return component;
+  });
 }
 // A new component of the named type, or null when the name is unknown.
 std::unique_ptr<Component> CreateComponentByName(std::string_view typeName);

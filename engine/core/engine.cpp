@@ -4,6 +4,7 @@
 #include "engine/core/scheduler.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace engine {
 
@@ -13,18 +14,48 @@ Engine* g_current = nullptr;
 bool IsStarted(const Component& c) { return ComponentLifecycle::started(c); }
 void MarkStarted(Component& c) { ComponentLifecycle::MarkStarted(c); }
 
-// Calls `hook` on every live, started, active and enabled component, in creation order. The list is
-// snapshot as handles, so components made during the pass wait for the next one and components
-// destroyed at once during it are skipped.
+constexpr uint8_t kEveryComponent = 0;
+
+// Calls `hook` on every live, started, active and enabled component that overrides it (`hookBit`,
+// FrameHooks; kEveryComponent: every component), in creation order. The list is snapshot as handles, so components made during the
+// pass wait for the next one and components destroyed at once during it are skipped.
 template <class F>
-void ForEachRunning(Scene& scene, std::vector<Handle<Component>>& buffer, F&& hook) {
-  buffer.assign(scene.componentsInOrder().begin(), scene.componentsInOrder().end());
+void ForEachRunning(Scene& scene, std::vector<Handle<Component>>& buffer, uint8_t hookBit, F&& hook) {
+  buffer.clear();
+  for (Component* c : scene.componentsInOrder())
+    if (hookBit == kEveryComponent || (c->frameHooks() & hookBit)) buffer.emplace_back(c);
   for (Handle<Component>& h : buffer) {
     Component* c = h.get();
     if (c && !c->IsDestroyed() && c->isActiveAndEnabled() && IsStarted(*c)) hook(*c);
   }
 }
 }  // namespace
+
+const char* FramePhaseName(FramePhase phase) {
+  static const char* names[kFramePhaseCount] = {"logic", "physics", "animation", "UI", "render planning"};
+  return names[int(phase)];
+}
+
+double FrameProfile::total() const {
+  double sum = 0;
+  for (double s : seconds) sum += s;
+  return sum;
+}
+
+namespace {
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+}  // namespace
+
+void Engine::Charge(FramePhase phase) {
+  if (!profiling_) return;
+  const double now = ThreadCpuSeconds();
+  profile_.seconds[int(phase)] += now - profileMark_;
+  profileMark_ = now;
+}
 
 Engine::Engine() {
   previous_ = g_current;
@@ -85,9 +116,13 @@ void Engine::RunFixedStep() {
   ++clock_.physicsStepCount;
   clock_.fixedTime += clock_.fixedDeltaTime;
   RunPendingStarts();
-  ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.FixedUpdate(); });
+  ForEachRunning(*scene_, dispatchBuffer_, kFixedUpdateHook, [](Component& c) { c.FixedUpdate(); });
   routines_->ResumePhysicsStepWaits();
-  for (EngineSystem* s : systemsInOrder_) s->PhysicsStep(clock_.fixedDeltaTime);
+  for (EngineSystem* s : systemsInOrder_) {
+    Charge(FramePhase::Logic);
+    s->PhysicsStep(clock_.fixedDeltaTime);
+    Charge(s->phase());
+  }
   clock_.inFixedStep = false;
 }
 
@@ -102,8 +137,20 @@ void Engine::RunFrame(float realSeconds) {
   clock_.unscaledTime += unscaled;
   clock_.deltaTime = unscaled * clock_.timeScale;
   clock_.time += clock_.deltaTime;
+  if (profiling_) {
+    profile_ = {};
+    profileMark_ = ThreadCpuSeconds();
+  }
+  // Each system call is charged to its system's phase, the rest to logic.
+  auto eachSystem = [&](auto&& call) {
+    for (EngineSystem* s : systemsInOrder_) {
+      Charge(FramePhase::Logic);
+      call(*s);
+      Charge(s->phase());
+    }
+  };
 
-  for (EngineSystem* s : systemsInOrder_) s->BeginFrame();
+  eachSystem([](EngineSystem& s) { s.BeginFrame(); });
 
   clock_.accumulator += clock_.deltaTime;
   const double step = clock_.fixedDeltaTime;
@@ -113,16 +160,16 @@ void Engine::RunFrame(float realSeconds) {
   }
 
   RunPendingStarts();
-  ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.Update(); });
+  ForEachRunning(*scene_, dispatchBuffer_, kUpdateHook, [](Component& c) { c.Update(); });
   routines_->ResumeFrameWaits();
   invokes_->RunDue();
-  ForEachRunning(*scene_, dispatchBuffer_, [](Component& c) { c.LateUpdate(); });
-  for (EngineSystem* s : systemsInOrder_) s->Animate(clock_.deltaTime);
+  ForEachRunning(*scene_, dispatchBuffer_, kLateUpdateHook, [](Component& c) { c.LateUpdate(); });
+  eachSystem([&](EngineSystem& s) { s.Animate(clock_.deltaTime); });
   float interpolation = Time::interpolationFactor();
-  for (EngineSystem* s : systemsInOrder_) s->PreRender(interpolation);
-  for (EngineSystem* s : systemsInOrder_) s->Render();
+  eachSystem([&](EngineSystem& s) { s.PreRender(interpolation); });
+  eachSystem([](EngineSystem& s) { s.Render(); });
   routines_->ResumeEndOfFrameWaits();
-  for (EngineSystem* s : systemsInOrder_) s->EndFrame();
+  eachSystem([](EngineSystem& s) { s.EndFrame(); });
   scene_->FlushDestroyed();
 
   if (hasPendingScene_) {
@@ -130,6 +177,7 @@ void Engine::RunFrame(float realSeconds) {
     std::string name = std::move(pendingScene_);
     BuildScene(name);
   }
+  Charge(FramePhase::Logic);
   g_current = outer;
 }
 
@@ -169,11 +217,11 @@ bool Engine::BuildScene(std::string_view name) {
 }
 
 void Engine::SendApplicationFocus(bool focused) {
-  ForEachRunning(*scene_, dispatchBuffer_, [&](Component& c) { c.OnApplicationFocus(focused); });
+  ForEachRunning(*scene_, dispatchBuffer_, kEveryComponent, [&](Component& c) { c.OnApplicationFocus(focused); });
 }
 
 void Engine::SendApplicationPause(bool paused) {
-  ForEachRunning(*scene_, dispatchBuffer_, [&](Component& c) { c.OnApplicationPause(paused); });
+  ForEachRunning(*scene_, dispatchBuffer_, kEveryComponent, [&](Component& c) { c.OnApplicationPause(paused); });
 }
 
 SceneObject* CreateObject(std::string name, Transform* parent) {

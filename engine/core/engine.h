@@ -33,11 +33,25 @@ namespace engine {
 class RoutineScheduler;
 class InvokeScheduler;
 
+// What a frame's CPU time went on, for profiles: the scene's components and the input and audio
+// systems (logic), the physics systems, animation, the UI, and planning the drawing.
+enum class FramePhase : uint8_t { Logic, Physics, Animation, UI, RenderPlanning };
+constexpr int kFramePhaseCount = 5;
+const char* FramePhaseName(FramePhase phase);
+
+// Thread CPU seconds per phase in one frame (see Engine::SetProfiling).
+struct FrameProfile {
+  double seconds[kFramePhaseCount] = {};
+  double total() const;
+};
+
 // A part of the engine driven by the frame loop. Lower `order` runs first within each phase.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
   virtual int order() const { return 0; }
+  // Where a profile counts this system's time.
+  virtual FramePhase phase() const { return FramePhase::Logic; }
   virtual void BeginFrame() {}
   virtual void PhysicsStep(float /*stepSeconds*/) {}
   virtual void Animate(float /*deltaSeconds*/) {}
@@ -79,6 +93,10 @@ class Engine {
 
   // Runs one frame of `realSeconds` real time.
   void RunFrame(float realSeconds);
+  // With profiling on, every frame measures its thread CPU time per phase (a few clock reads per
+  // system call); lastFrameProfile() is the last frame's, until the next frame.
+  void SetProfiling(bool on) { profiling_ = on; }
+  const FrameProfile& lastFrameProfile() const { return profile_; }
 
   // --- scenes ---
   // A scene is built by a registered builder, or else by the scene loader (the data module
@@ -118,6 +136,11 @@ class Engine {
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   bool quitRequested_ = false;
+  bool profiling_ = false;
+  FrameProfile profile_;
+  double profileMark_ = 0;
+  // Charges the CPU time since the last mark to `phase` (when profiling).
+  void Charge(FramePhase phase);
   Engine* previous_ = nullptr;
   std::vector<Handle<Component>> dispatchBuffer_;
 };

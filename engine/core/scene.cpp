@@ -59,8 +59,12 @@ std::vector<Component*> Scene::TakePendingStarts() {
 void Scene::Destroy(Object* object) {
   if (!object || object->destroyRequested_) return;
   object->destroyRequested_ = true;
-  if (auto* so = dynamic_cast<SceneObject*>(object))
+  if (auto* so = dynamic_cast<SceneObject*>(object)) {
     for (auto& c : so->components_) c->destroyRequested_ = true;
+    so->ComponentsChanged();
+  } else if (auto* c = dynamic_cast<Component*>(object); c && c->owner_) {
+    c->owner_->ComponentsChanged();
+  }
   pendingDestroy_.push_back(Handle<Object>(object));
 }
 
@@ -106,6 +110,7 @@ void Scene::DestroyObjectNow(SceneObject* object) {
   if (!object) return;
   object->destroyRequested_ = true;
   for (auto& c : object->components_) c->destroyRequested_ = true;
+  object->ComponentsChanged();
   // Switch the subtree off first (OnDisable everywhere), then destroy top-down. A child that a
   // destruction hook moves out of the dying subtree survives.
   if (object->activeInHierarchy_) {
@@ -156,6 +161,7 @@ void Scene::DestroyComponentNow(Component* component) {
   if (!component) return;
   SceneObject* owner = component->owner_;
   component->destroyRequested_ = true;
+  if (owner) owner->ComponentsChanged();
   if (component->enableDelivered_) {
     component->enableDelivered_ = false;
     component->OnDisable();
@@ -172,6 +178,7 @@ void Scene::DestroyComponentNow(Component* component) {
   if (it != list.end()) {
     std::unique_ptr<Component> doomed = std::move(*it);
     list.erase(it);
+    owner->ComponentsChanged();
     doomed.reset();
   }
 }

@@ -12,11 +12,18 @@ SceneObject::SceneObject(Scene& scene, std::string name)
 
 SceneObject::~SceneObject() = default;
 
+namespace {
+uint64_t g_layerChanges = 0;
+}
+
+uint64_t SceneObject::layerChanges() { return g_layerChanges; }
+
 void SceneObject::SetLayer(int layer) {
   if (layer < 0 || layer > 31) {
     Log::Warning("Layer {} of {} is outside 0..31; kept {}", layer, name_, layer_);
     return;
   }
+  if (layer != layer_) ++g_layerChanges;
   layer_ = layer;
 }
 
@@ -70,6 +77,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->owner_ = this;
   components_.push_back(std::move(component));
+  ComponentsChanged();
   scene_->RegisterComponent(c);
   if (activeInHierarchy_) ActivateComponent(*c);
   return c;

@@ -28,6 +28,8 @@ class SceneObject final : public Object {
   void SetName(std::string name) { name_ = std::move(name); }
   int layer() const { return layer_; }
   void SetLayer(int layer);  // 0..31; other values are refused with a warning
+  // Grows whenever any object's layer changes (for systems that mirror layers).
+  static uint64_t layerChanges();
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
@@ -45,7 +47,10 @@ class SceneObject final : public Object {
   template <class T, class... Args>
   T* AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
-    return static_cast<T*>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+    auto component = std::make_unique<T>(std::forward<Args>(args)...);
+    component->SetContactHooks(ContactHooksOf<T>());
+    component->SetFrameHooks(FrameHooksOf<T>());
+    return static_cast<T*>(AddComponent(std::move(component)));
   }
   // Adds an already made component (Awake/OnEnable run now when the object is active).
   Component* AddComponent(std::unique_ptr<Component> component);
@@ -53,11 +58,23 @@ class SceneObject final : public Object {
   Component* AddComponentByName(std::string_view typeName);
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+  // The first live component of type T (or derived). Answers are remembered per type until a
+  // component of this object comes or goes, so frequent lookups cost no casts.
   template <class T> T* GetComponent() const {
+    const void* key = LookupKey<T>();
+    for (const auto& [k, found] : lookups_)
+      if (k == key) return static_cast<T*>(found);
+    T* result = nullptr;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) return t;
-    return nullptr;
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->IsDestroyed()) {
+        result = t;
+        break;
+      }
+    lookups_.emplace_back(key, static_cast<void*>(result));
+    return result;
   }
+  // Forgets the remembered lookups (a component came, went or is being destroyed).
+  void ComponentsChanged() { lookups_.clear(); }
   template <class T> std::vector<T*> GetComponents() const {
     std::vector<T*> out;
     for (auto& c : components_)
@@ -124,6 +141,12 @@ class SceneObject final : public Object {
   bool persistent_ = false;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
+  // One key per type: the address of a variable of each instantiation (no type names compared).
+  template <class T> static const void* LookupKey() {
+    static const char key = 0;
+    return &key;
+  }
+  mutable std::vector<std::pair<const void*, void*>> lookups_;
 };
 
 template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }

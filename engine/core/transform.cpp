@@ -10,10 +10,8 @@
 namespace engine {
 
 namespace {
-uint64_t NextVersion() {
-  static uint64_t counter = 1;
-  return ++counter;
-}
+uint64_t g_versionCounter = 1;
+uint64_t NextVersion() { return ++g_versionCounter; }
 
 Mat4 Compose(const Vec3& p, const Quat& r, const Vec3& s) {
   Mat4 m = glm::mat4_cast(r);
@@ -24,6 +22,11 @@ Mat4 Compose(const Vec3& p, const Quat& r, const Vec3& s) {
   return m;
 }
 }  // namespace
+
+uint64_t Transform::latestVersion() { return g_versionCounter; }
+
+static uint64_t g_hierarchyChanges = 0;
+uint64_t Transform::hierarchyChanges() { return g_hierarchyChanges; }
 
 void Transform::MarkDirty() {
   version_ = NextVersion();
@@ -206,6 +209,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
   RemoveFromParentList();
   parent_ = parent;
+  ++g_hierarchyChanges;
   if (parent_) parent_->children_.push_back(this);
   else owner_->scene().AddRoot(this);
 

@@ -84,6 +84,10 @@ class Transform {
   // Grows whenever this object's world pose may have changed (its own write or one above it).
   // Systems that mirror poses (physics, rendering) compare it with the value they last saw.
   uint64_t version() const { return version_; }
+  // The latest version handed to any transform: unchanged means no transform anywhere changed.
+  static uint64_t latestVersion();
+  // Grows whenever any transform gets another parent (for systems that cache what is above).
+  static uint64_t hierarchyChanges();
 
  private:
   friend class SceneObject;

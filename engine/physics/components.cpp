@@ -207,7 +207,10 @@ void Collider::OnDestroy() {
   if (system_) system_->Unregister(*this);
 }
 
-void Collider::Changed() { shapeDirty_ = true; }
+void Collider::Changed() {
+  shapeDirty_ = true;
+  if (system_) system_->ColliderChanged();
+}
 
 void Collider::SetTrigger(bool on) {
   isTrigger_ = on;
@@ -220,6 +223,7 @@ void Collider::SetCenter(const Vec3& local) {
 void Collider::SetSharedMaterial(AssetPtr<PhysicsMaterial> material) {
   material_ = std::move(material);
   ownMaterial_ = false;
+  Changed();
 }
 PhysicsMaterial& Collider::material() {
   if (!ownMaterial_) {
@@ -230,6 +234,7 @@ PhysicsMaterial& Collider::material() {
     }
     material_ = std::move(copy);
     ownMaterial_ = true;
+    Changed();
   }
   return *material_;
 }

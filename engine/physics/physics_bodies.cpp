@@ -30,6 +30,7 @@ float ShapeVolume(const ShapeDesc& s, const btCollisionShape* shape) {
 }  // namespace
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& b) {
+  QueryBoxesChanged();
   for (uint32_t j : b.joints) DetachJoint(*joints[j]);
   if (b.inWorld) {
     world.removeRigidBody(b.rb.get());
@@ -40,11 +41,13 @@ void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& b) {
     if (c.triggerInWorld) {
       world.removeCollisionObject(c.triggerObject.get());
       c.triggerInWorld = false;
+      --triggersInWorld;
     }
   }
 }
 
 void PhysicsWorld::Impl::AddToWorld(uint32_t index) {
+  QueryBoxesChanged();
   BodyRec& b = *bodies[index];
   if (!b.enabled) return;
   world.addRigidBody(b.rb.get(), GroupOf(b), MaskOfLayer(b.desc.layer));
@@ -56,11 +59,13 @@ void PhysicsWorld::Impl::AddToWorld(uint32_t index) {
     const int layer = std::clamp(c.desc.layer, 0, 31);
     world.addCollisionObject(c.triggerObject.get(), int(1u << layer), MaskOfLayer(layer));
     c.triggerInWorld = true;
+    ++triggersInWorld;
   }
   for (uint32_t j : b.joints) AttachJoint(*joints[j]);
 }
 
 void PhysicsWorld::Impl::Rebuild(uint32_t index) {
+  QueryBoxesChanged();
   BodyRec& b = *bodies[index];
   b.dirty = false;
   const btTransform objectT = ObjectTransform(b);
@@ -248,6 +253,7 @@ void PhysicsWorld::Impl::RefilterBody(BodyRec& b) {
 
 void PhysicsWorld::Impl::SyncTriggers(BodyRec& b) {
   if (b.triggers.empty()) return;
+  QueryBoxesChanged();
   const btTransform objectT = ObjectTransform(b);
   for (uint32_t ci : b.triggers) {
     ColliderRec& c = *colliders[ci];
@@ -537,6 +543,7 @@ void PhysicsWorld::SetPose(BodyId id, const Pose& pose) {
     return;
   }
   w.FlushDirty();
+  w.QueryBoxesChanged();
   const btTransform t = ToBt(pose) * b->com;
   b->rb->setCenterOfMassTransform(t);
   b->rb->setInterpolationWorldTransform(t);
@@ -560,6 +567,7 @@ void PhysicsWorld::SetKinematicTarget(BodyId id, const Pose& pose) {
     Log::Warning("physics: pose is not finite; unchanged");
     return;
   }
+  w.QueryBoxesChanged();
   b->rb->setWorldTransform(ToBt(pose) * b->com);
   b->movePosition.reset();
   b->moveRotation.reset();

@@ -85,10 +85,38 @@ void PhysicsWorld::Impl::ForgetPairs(uint32_t colliderIndex) {
   std::erase_if(previous, [&](const TouchingPair& t) { return t.key.a == colliderIndex || t.key.b == colliderIndex; });
 }
 
+bool PhysicsWorld::Impl::SameManifolds() const {
+  const int manifolds = dispatcher.getNumManifolds();
+  if (size_t(manifolds) != readManifolds.size()) return false;
+  for (int i = 0; i < manifolds; ++i)
+    if (dispatcher.getManifoldByIndexInternal(i) != readManifolds[size_t(i)]) return false;
+  return true;
+}
+
+void PhysicsWorld::Impl::RepeatContacts() {
+  if (contactsRepeated) return;  // the events are already the staying pairs
+  contactsRepeated = true;
+  // Pairs that entered stay; pairs that left are gone (they carried no points).
+  size_t kept = 0;
+  for (const ContactEvent& e : events) {
+    if (e.phase == ContactPhase::Exit) continue;
+    events[kept] = e;
+    events[kept++].phase = ContactPhase::Stay;
+  }
+  events.resize(kept);
+}
+
 void PhysicsWorld::Impl::GatherContacts() {
+  if (stepAtRest && SameManifolds()) {
+    RepeatContacts();
+    return;
+  }
+  contactsRepeated = false;
   touches.clear();
   scratchPoints.clear();
   const int manifolds = dispatcher.getNumManifolds();
+  readManifolds.resize(size_t(manifolds));
+  for (int i = 0; i < manifolds; ++i) readManifolds[size_t(i)] = dispatcher.getManifoldByIndexInternal(i);
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int count = m->getNumContacts();
@@ -145,10 +173,9 @@ void PhysicsWorld::Impl::GatherContacts() {
   // Merge walk against the last step's pairs: new ones enter, kept ones stay, lost ones exit.
   events.clear();
   points.clear();
-  std::vector<TouchingPair> current;
-  current.reserve(touches.size());
+  current.clear();
   size_t pi = 0;
-  auto emit = [&](const TouchingPair& t, ContactPhase phase, const std::vector<const TouchingPair*>& parts) {
+  auto emit = [&](const TouchingPair& t, ContactPhase phase, bool withParts) {
     ContactEvent e;
     e.phase = phase;
     e.trigger = t.key.kind == 0;
@@ -158,30 +185,30 @@ void PhysicsWorld::Impl::GatherContacts() {
     e.bodyB = t.bodyB;
     e.firstPoint = uint32_t(points.size());
     btVector3 impulse(0, 0, 0);
-    for (const TouchingPair* part : parts) {
-      points.insert(points.end(), scratchPoints.begin() + part->firstPoint,
-                    scratchPoints.begin() + part->firstPoint + part->pointCount);
-      impulse += part->impulse;
-    }
+    if (withParts)
+      for (const TouchingPair* part : parts) {
+        points.insert(points.end(), scratchPoints.begin() + part->firstPoint,
+                      scratchPoints.begin() + part->firstPoint + part->pointCount);
+        impulse += part->impulse;
+      }
     e.pointCount = uint32_t(points.size()) - e.firstPoint;
     e.impulse = ToVec(impulse);
     e.relativeVelocity = ToVec(t.relativeVelocity);
     events.push_back(e);
   };
-  std::vector<const TouchingPair*> parts;
   for (size_t ti = 0; ti < touches.size();) {
     parts.clear();
     const TouchingPair& t = touches[ti];
     size_t end = ti;
     while (end < touches.size() && touches[end].key == t.key) parts.push_back(&touches[end++]);
-    while (pi < previous.size() && previous[pi].key < t.key) emit(previous[pi++], ContactPhase::Exit, {});
+    while (pi < previous.size() && previous[pi].key < t.key) emit(previous[pi++], ContactPhase::Exit, false);
     const bool stays = pi < previous.size() && previous[pi].key == t.key;
     if (stays) ++pi;
-    emit(t, stays ? ContactPhase::Stay : ContactPhase::Enter, parts);
+    emit(t, stays ? ContactPhase::Stay : ContactPhase::Enter, true);
     current.push_back(t);
     ti = end;
   }
-  while (pi < previous.size()) emit(previous[pi++], ContactPhase::Exit, {});
+  while (pi < previous.size()) emit(previous[pi++], ContactPhase::Exit, false);
   previous.swap(current);
 }
 

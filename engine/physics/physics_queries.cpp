@@ -24,15 +24,23 @@ template <class Visit>
 void PhysicsWorld::Impl::ForEachCandidate(const btVector3& lo, const btVector3& hi, uint32_t mask, bool triggers,
                                           const btVector3* rayFrom, const btVector3* rayTo, Visit&& visit) {
   const btCollisionObjectArray& objects = world.getCollisionObjectArray();
-  const btVector3 slack(kCandidateSlack, kCandidateSlack, kCandidateSlack);
+  if (queryBoxesStale || queryBoxes.size() != size_t(objects.size())) {
+    // Until something moves, every query reads the same boxes: work them out once.
+    const btVector3 slack(kCandidateSlack, kCandidateSlack, kCandidateSlack);
+    queryBoxes.resize(size_t(objects.size()));
+    for (int i = 0; i < objects.size(); ++i) {
+      auto& [min, max] = queryBoxes[size_t(i)];
+      objects[i]->getCollisionShape()->getAabb(objects[i]->getWorldTransform(), min, max);
+      min -= slack;
+      max += slack;
+    }
+    queryBoxesStale = false;
+  }
   for (int i = 0; i < objects.size(); ++i) {
     btCollisionObject* o = objects[i];
-    if (!ObjectMayHit(o, mask, triggers)) continue;
-    btVector3 min, max;
-    o->getCollisionShape()->getAabb(o->getWorldTransform(), min, max);
-    min -= slack;
-    max += slack;
+    const auto& [min, max] = queryBoxes[size_t(i)];
     if (!TestAabbAgainstAabb2(min, max, lo, hi)) continue;
+    if (!ObjectMayHit(o, mask, triggers)) continue;
     if (rayFrom) {
       btScalar param = 1;
       btVector3 normal;

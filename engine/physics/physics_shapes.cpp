@@ -177,11 +177,15 @@ void PhysicsWorld::RemoveCollider(ColliderId id) {
   ColliderRec* c = w.Collider(id);
   if (!c) return;
   BodyRec& b = *w.bodies[c->body];
+  w.QueryBoxesChanged();
   w.ForgetPairs(id.index);
   std::erase(b.colliders, id.index);
   // Rebuild now: the body's shape must not keep pointing at this collider's shape.
   w.Rebuild(c->body);
-  if (c->triggerInWorld) w.world.removeCollisionObject(c->triggerObject.get());
+  if (c->triggerInWorld) {
+    w.world.removeCollisionObject(c->triggerObject.get());
+    --w.triggersInWorld;
+  }
   c->triggerInWorld = false;
   c->alive = false;
   c->triggerObject.reset();

@@ -60,17 +60,6 @@ Rigidbody* OwnerOf(Collider& c) {
   return nullptr;
 }
 
-// Components on the collider's object and, when different, on the body's object.
-std::vector<Handle<Component>> Receivers(Collider& c, Rigidbody* body) {
-  std::vector<Handle<Component>> out;
-  auto addFrom = [&](SceneObject& o) {
-    for (auto& comp : o.components()) out.emplace_back(comp.get());
-  };
-  addFrom(c.sceneObject());
-  if (body && &body->sceneObject() != &c.sceneObject()) addFrom(body->sceneObject());
-  return out;
-}
-
 }  // namespace
 
 PhysicsSystem::PhysicsSystem(Engine& engine, const PhysicsWorldSettings& settings) : engine_(engine), world_(settings) {
@@ -206,10 +195,30 @@ void PhysicsSystem::ApplySettings(Rigidbody& rb) {
 
 void PhysicsSystem::SyncTransforms() {
   if (!discovered_) Discover();
-  for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
-  for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  const bool unchanged = !structureDirty_ && !collidersDirty_ && Transform::latestVersion() == syncedTransforms_ &&
+                         SceneObject::layerChanges() == syncedLayers_ && Transform::hierarchyChanges() == syncedHierarchy_;
+  // No transform, layer or collider changed: nothing to re-read (materials are read per step).
+  if (!unchanged) {
+    for (size_t i = 0; i < bodies_.size(); ++i) SyncBody(*bodies_[i]);
+    for (size_t i = 0; i < colliders_.size(); ++i) SyncCollider(*colliders_[i]);
+  }
+  if (structureDirty_ || collidersDirty_) {
+    // The colliders or their materials changed: watch each material once. (The order of the
+    // watches decides nothing: changes are applied in collider order.)
+    std::vector<std::shared_ptr<const PhysicsMaterial>> used;
+    for (Collider* c : colliders_)
+      if (c->material_) used.push_back(c->material_);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    materials_.clear();
+    for (auto& m : used) materials_.push_back({m, m->Desc()});
+  }
   for (size_t i = 0; i < joints_.size(); ++i) SyncJoint(*joints_[i]);
   structureDirty_ = false;
+  collidersDirty_ = false;
+  syncedTransforms_ = Transform::latestVersion();
+  syncedLayers_ = SceneObject::layerChanges();
+  syncedHierarchy_ = Transform::hierarchyChanges();
 }
 
 void PhysicsSystem::SyncBody(Rigidbody& rb) {
@@ -255,7 +264,8 @@ void PhysicsSystem::SyncCollider(Collider& c) {
   const int layer = c.sceneObject().layer();
   const bool moved = t.version() != c.seenVersion_;
   if (structureDirty_ || moved || c.shapeDirty_ || !c.collider_ || layer != c.seenLayer_) {
-    Rigidbody* owner = OwnerOf(c);
+    const bool ownerKnown = c.collider_ && !structureDirty_ && Transform::hierarchyChanges() == syncedHierarchy_;
+    Rigidbody* owner = ownerKnown ? c.owner_ : OwnerOf(c);
     if (owner && !owner->body_) SyncBody(*owner);
     ShapeDesc shape;
     if (!c.BuildShape(t.lossyScale(), shape)) {
@@ -340,14 +350,42 @@ void PhysicsSystem::SyncJoint(Joint& j) {
   j.pending_ = false;
 }
 
+void PhysicsSystem::SyncMaterials() {
+  bool changed = false;
+  for (MaterialWatch& w : materials_)
+    if (!SameMaterial(w.material->Desc(), w.seen)) {
+      w.seen = w.material->Desc();
+      changed = true;
+    }
+  if (!changed) return;
+  for (Collider* c : colliders_) {
+    if (!c->collider_) continue;
+    const PhysicsMaterialDesc m = c->material_ ? c->material_->Desc() : PhysicsMaterialDesc{};
+    if (!SameMaterial(m, c->seenMaterial_)) {
+      world_.SetColliderMaterial(c->collider_, m);
+      c->seenMaterial_ = m;
+    }
+  }
+}
+
 void PhysicsSystem::PhysicsStep(float) {
   SyncTransforms();
+  SyncMaterials();
   world_.Step();
   WriteBack();
   Dispatch();
 }
 
 void PhysicsSystem::WriteBack() {
+  // A kinematic body that game code did not move with MovePosition/MoveRotation went where its
+  // object was: writing that pose back would undo a move of its parent in this write-back. A move
+  // is reached in the step after the one it was asked in, so both steps write back.
+  for (Rigidbody* rb : bodies_) {
+    rb->movedLastStep_ = rb->moveRequested_ || rb->movePending_;
+    rb->movePending_ = rb->moveRequested_;
+    rb->moveRequested_ = false;
+  }
+  if (world_.awakeBodyCount() == 0) return;  // every pose is where the last write left it
   struct Item {
     int depth;
     size_t order;
@@ -356,12 +394,6 @@ void PhysicsSystem::WriteBack() {
   std::vector<Item> moving;
   for (size_t i = 0; i < bodies_.size(); ++i) {
     Rigidbody* rb = bodies_[i];
-    // A kinematic body that game code did not move with MovePosition/MoveRotation went where its
-    // object was: writing that pose back would undo a move of its parent in this write-back. A move
-    // is reached in the step after the one it was asked in, so both steps write back.
-    rb->movedLastStep_ = rb->moveRequested_ || rb->movePending_;
-    rb->movePending_ = rb->moveRequested_;
-    rb->moveRequested_ = false;
     if (rb->isKinematic_ && !rb->movedLastStep_) continue;
     if (rb->body_ && !world_.IsSleeping(rb->body_)) moving.push_back({Depth(rb->transform()), i, rb});
   }
@@ -375,6 +407,13 @@ void PhysicsSystem::WriteBack() {
   for (const Item& it : moving) it.rb->seenVersion_ = it.rb->transform().version();
   for (Collider* c : colliders_)
     if (c->owner_ && !world_.IsSleeping(c->owner_->body_)) c->seenVersion_ = c->transform().version();
+  // The poses written here are no teleports: when every body and collider has seen its transform
+  // (none sits below a moved body without moving itself), the next sync need not look again.
+  bool allSeen = true;
+  for (size_t i = 0; i < bodies_.size() && allSeen; ++i) allSeen = bodies_[i]->transform().version() == bodies_[i]->seenVersion_;
+  for (size_t i = 0; i < colliders_.size() && allSeen; ++i)
+    allSeen = colliders_[i]->transform().version() == colliders_[i]->seenVersion_;
+  if (allSeen) syncedTransforms_ = Transform::latestVersion();
 }
 
 void PhysicsSystem::PreRender(float interpolation) {
@@ -389,11 +428,40 @@ void PhysicsSystem::PreRender(float interpolation) {
 
 void PhysicsSystem::SceneUnloading() {}
 
+bool PhysicsSystem::HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks) {
+  for (auto& comp : c.sceneObject().components())
+    if (comp->contactHooks() & hooks) return true;
+  if (body && &body->sceneObject() != &c.sceneObject())
+    for (auto& comp : body->sceneObject().components())
+      if (comp->contactHooks() & hooks) return true;
+  return false;
+}
+
+// Components on the collider's object and, when different, on the body's object, that listen.
+void PhysicsSystem::CollectReceivers(Collider& c, Rigidbody* body, uint8_t hooks) {
+  receivers_.clear();
+  auto addFrom = [&](SceneObject& o) {
+    for (auto& comp : o.components())
+      if (comp->contactHooks() & hooks) receivers_.emplace_back(comp.get());
+  };
+  addFrom(c.sceneObject());
+  if (body && &body->sceneObject() != &c.sceneObject()) addFrom(body->sceneObject());
+}
+
 void PhysicsSystem::Dispatch() {
-  const std::vector<ContactEvent> events(world_.contactEvents().begin(), world_.contactEvents().end());
-  const std::vector<ContactPoint> points(world_.contactPoints().begin(), world_.contactPoints().end());
+  // The same contacts as last step to the same components: when none of them listened then, none
+  // does now.
+  if (world_.contactsRepeated() && lastDispatchSilent_ && Component::instanceChanges() == dispatchedComponents_) return;
+  dispatchedComponents_ = Component::instanceChanges();
+  bool silent = true;
+  // The world's event lists stay as they are until its next step, which no callback takes.
+  const std::span<const ContactEvent> events = world_.contactEvents();
+  const std::span<const ContactPoint> points = world_.contactPoints();
+  const int64_t step = world_.stepCount();
   dispatching_ = true;
   for (const ContactEvent& e : events) {
+    if (world_.stepCount() != step) break;
+    const uint8_t hooks = e.trigger ? kTriggerHooks : kCollisionHooks;
     for (int side = 0; side < 2; ++side) {
       const ColliderId selfId = side == 0 ? e.colliderA : e.colliderB;
       const ColliderId otherId = side == 0 ? e.colliderB : e.colliderA;
@@ -402,10 +470,15 @@ void PhysicsSystem::Dispatch() {
       auto* other = static_cast<Collider*>(world_.ColliderUser(otherId));
       if (!self || !other) break;
       auto* selfBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(selfId)));
+      if (!HasReceivers(*self, selfBody, hooks)) continue;
+      silent = false;
       auto* otherBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(otherId)));
       const Handle<Collider> otherHandle(other);
+      CollectReceivers(*self, selfBody, hooks);
+      // Callbacks may add or remove components: deliver to the list as it was.
+      const std::vector<Handle<Component>> receivers = receivers_;
       if (e.trigger) {
-        for (Handle<Component>& h : Receivers(*self, selfBody)) {
+        for (const Handle<Component>& h : receivers) {
           Component* comp = h.get();
           Collider* o = otherHandle.get();
           if (!comp || !o || !comp->isActiveAndEnabled()) continue;
@@ -427,7 +500,7 @@ void PhysicsSystem::Dispatch() {
       }
       collision.impulse = e.impulse * sign;
       collision.relativeVelocity = e.relativeVelocity * sign;
-      for (Handle<Component>& h : Receivers(*self, selfBody)) {
+      for (const Handle<Component>& h : receivers) {
         Component* comp = h.get();
         if (!comp || !comp->isActiveAndEnabled() || !otherHandle) continue;
         if (e.phase == ContactPhase::Enter) comp->OnCollisionEnter(collision);
@@ -437,6 +510,7 @@ void PhysicsSystem::Dispatch() {
     }
   }
   dispatching_ = false;
+  lastDispatchSilent_ = silent;
 }
 
 RaycastHit PhysicsSystem::ToHit(const QueryHit& h) const {

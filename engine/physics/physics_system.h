@@ -7,6 +7,7 @@
 #include "engine/core/engine.h"
 #include "engine/physics/physics_layers.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/physics_material.h"
 #include "engine/physics/physics_world.h"
 
 #include <optional>
@@ -25,6 +26,7 @@ class PhysicsSystem : public EngineSystem {
   ~PhysicsSystem() override;
 
   int order() const override { return -100; }  // before rendering and audio within each phase
+  FramePhase phase() const override { return FramePhase::Physics; }
   void PhysicsStep(float stepSeconds) override;
   void PreRender(float interpolation) override;
   void SceneUnloading() override;
@@ -55,6 +57,8 @@ class PhysicsSystem : public EngineSystem {
   void Unregister(Joint& joint);
   // Marks the attachment of colliders to bodies for re-checking (a body or collider came or went).
   void StructureChanged() { structureDirty_ = true; }
+  // A collider's own fields changed (size, centre): the next sync re-reads the colliders.
+  void ColliderChanged() { collidersDirty_ = true; }
   BodyId EnsureBody(Rigidbody& body);
   void ApplySettings(Rigidbody& body);
 
@@ -67,6 +71,9 @@ class PhysicsSystem : public EngineSystem {
   void DestroyBodyOf(Rigidbody& body);
   void WriteBack();
   void Dispatch();
+  // Whether any component on the collider's object or its body's object overrides the hooks.
+  static bool HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks);
+  void CollectReceivers(Collider& c, Rigidbody* body, uint8_t hooks);
   RaycastHit ToHit(const QueryHit& hit) const;
 
   Engine& engine_;
@@ -76,7 +83,28 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Joint*> joints_;
   bool discovered_ = false;
   bool structureDirty_ = true;
+  bool collidersDirty_ = true;
   bool dispatching_ = false;
+  // What the last sync saw; a sync finding all three unchanged (and nothing dirty) has no pose,
+  // layer or shape to re-read.
+  uint64_t syncedTransforms_ = 0;
+  uint64_t syncedLayers_ = 0;
+  // The hierarchy the colliders' bodies were found in: while no transform got another parent and
+  // nothing came or went, an attached collider's body is the one it has.
+  uint64_t syncedHierarchy_ = 0;
+  // Whether the last dispatch found no listening component, and the component count then: a step
+  // that repeats its contacts to the same components has nothing to deliver either.
+  bool lastDispatchSilent_ = false;
+  uint64_t dispatchedComponents_ = 0;
+  std::vector<Handle<Component>> receivers_;
+  // Every material the colliders use, with its values when last read: material fields are set
+  // directly, so each step compares these (one per material, not one per collider).
+  struct MaterialWatch {
+    std::shared_ptr<const PhysicsMaterial> material;
+    PhysicsMaterialDesc seen;
+  };
+  std::vector<MaterialWatch> materials_;
+  void SyncMaterials();
 };
 
 // Queries and settings on the current engine's physics system (empty results without one).

@@ -18,6 +18,9 @@
 //   overlaps are sorted by collider slot; ray and box cast hits come in the world's object order
 //   (physics_queries.cpp).
 // - One stepSimulation per Step with no substeps and no interpolation of Bullet's own.
+// - A step at rest (nothing in Bullet's world awake, no velocity changed) repeats the last step's
+//   contacts instead of reading the manifolds again: Bullet leaves them untouched then, so the
+//   events are the ones a reading would give.
 // - Bullet keeps some settings process-wide: the sleep delay (gDeactivationTime) and the material
 //   and contact hooks. Every world's constructor sets them, so all worlds of one process share
 //   them and the last world made decides the sleep delay. The solver's order randomisation stays
@@ -94,11 +97,17 @@ void PhysicsWorld::Step() {
   Impl& w = *impl_;
   w.FlushDirty();
   const float dt = w.settings.fixedStep;
+  // At rest when nothing in Bullet's world can move (every body asleep or static, no trigger
+  // object, which never sleeps): then Bullet touches no manifold this step.
+  bool atRest = w.triggersInWorld == 0;
   for (auto& bp : w.bodies) {
-    if (!bp || !bp->alive || !bp->inWorld || bp->desc.kind == BodyKind::Static) continue;
+    if (!bp || !bp->alive || !bp->inWorld) continue;
+    atRest = atRest && !bp->rb->isActive();
+    if (bp->desc.kind == BodyKind::Static) continue;
     BodyRec& b = *bp;
     if (b.desc.interpolate) b.prevPose = Impl::ObjectPose(b);
     if (b.movePosition || b.moveRotation) {
+      atRest = false;
       btTransform target = Impl::ObjectTransform(b);
       if (b.movePosition) target.setOrigin(ToBt(*b.movePosition));
       if (b.moveRotation) target.setRotation(ToBt(*b.moveRotation));
@@ -118,13 +127,24 @@ void PhysicsWorld::Step() {
       if (b.desc.angularDrag > 0)
         b.rb->setAngularVelocity(b.rb->getAngularVelocity() / (1.0f + dt * b.desc.angularDrag));
     }
-    b.preStepVelocity = b.rb->getLinearVelocity();
+    const btVector3 v = b.rb->getLinearVelocity();
+    atRest = atRest && v == b.preStepVelocity;  // relative velocities of contacts stay too
+    b.preStepVelocity = v;
   }
+  w.stepAtRest = atRest;
   w.world.stepSimulation(w.settings.fixedStep, 0, w.settings.fixedStep);
+  w.QueryBoxesChanged();
   ++w.steps;
-  for (auto& bp : w.bodies)
-    if (bp && bp->alive && bp->inWorld && bp->desc.kind != BodyKind::Static && bp->rb->isActive())
-      w.SyncTriggers(*bp);
+  w.awakeBodies = 0;
+  // At rest nothing woke: no trigger follows a moving body and every body still sleeps.
+  for (auto& bp : w.bodies) {
+    if (atRest) break;
+    if (!bp || !bp->alive || bp->desc.kind == BodyKind::Static) continue;
+    if (bp->inWorld && bp->rb->isActive()) w.SyncTriggers(*bp);
+    // As IsSleeping reads it.
+    if (bp->enabled && (bp->desc.kind == BodyKind::Kinematic || bp->rb->getActivationState() != ISLAND_SLEEPING))
+      ++w.awakeBodies;
+  }
   for (auto& jp : w.joints)
     if (jp && jp->alive && jp->inWorld && !jp->constraint->isEnabled()) {
       jp->broken = true;
@@ -134,6 +154,8 @@ void PhysicsWorld::Step() {
 }
 
 int64_t PhysicsWorld::stepCount() const { return impl_->steps; }
+bool PhysicsWorld::contactsRepeated() const { return impl_->contactsRepeated; }
+size_t PhysicsWorld::awakeBodyCount() const { return impl_->awakeBodies; }
 
 size_t PhysicsWorld::bodyCount() const { return impl_->liveBodies; }
 size_t PhysicsWorld::colliderCount() const { return impl_->liveColliders; }

@@ -62,6 +62,11 @@ class PhysicsWorld {
   void Step();
   // Steps taken since creation.
   int64_t stepCount() const;
+  // True when the last step was at rest (nothing awake in the world, no velocity set) and so
+  // repeated the step before's contacts: every pair stays, none enters or leaves.
+  bool contactsRepeated() const;
+  // Bodies that did not read as asleep (IsSleeping) after the last step.
+  size_t awakeBodyCount() const;
 
   // --- bodies ---
   // A new body; kinematic and static bodies ignore mass, drag and gravity.

@@ -176,8 +176,22 @@ struct PhysicsWorld::Impl {
   std::vector<TouchingPair> touches;
   std::vector<ContactPoint> scratchPoints;
   std::vector<TouchingPair> previous;  // last step's pairs, sorted by key
+  std::vector<TouchingPair> current;   // scratch for the merge walk
+  std::vector<const TouchingPair*> parts;
   std::vector<ContactEvent> events;
   std::vector<ContactPoint> points;
+  // A step at rest (every object in Bullet's world asleep or static before it, and velocities as
+  // the last step left them) leaves every manifold as it was, so its contacts are the last step's;
+  // `readManifolds` is the manifold list they were read from.
+  bool stepAtRest = false;
+  bool contactsRepeated = false;
+  std::vector<const btPersistentManifold*> readManifolds;
+  // Every object's box as it is now, in the world's object order, kept for queries until an
+  // object moves, changes shape or enters or leaves the world (QueryBoxesChanged).
+  std::vector<std::pair<btVector3, btVector3>> queryBoxes;
+  bool queryBoxesStale = true;
+  size_t awakeBodies = 0;  // bodies that did not read as asleep after the last step
+  size_t triggersInWorld = 0;  // trigger objects in Bullet's world (never asleep)
 
   explicit Impl(const PhysicsWorldSettings& s);
   ~Impl();
@@ -225,7 +239,9 @@ struct PhysicsWorld::Impl {
   int MaskOfLayer(int layer) const { return int(layers.CollisionMask(std::clamp(layer, 0, 31))); }
 
   // --- rebuilds (physics_world.cpp) ---
+  void QueryBoxesChanged() { queryBoxesStale = true; }
   void MarkDirty(uint32_t index) {
+    QueryBoxesChanged();
     BodyRec& b = *bodies[index];
     if (!b.dirty) {
       b.dirty = true;
@@ -294,6 +310,10 @@ struct PhysicsWorld::Impl {
   // Drops remembered pairs of a collider so no exit is reported for it.
   void ForgetPairs(uint32_t colliderIndex);
   void GatherContacts();
+  // True when Bullet's manifold list is the one the last contacts were read from.
+  bool SameManifolds() const;
+  // The last step's contacts again: pairs that stay, none entering or leaving.
+  void RepeatContacts();
 };
 
 }  // namespace engine

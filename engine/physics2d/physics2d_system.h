@@ -26,6 +26,7 @@ class Physics2DSystem : public EngineSystem {
   ~Physics2DSystem() override;
 
   int order() const override { return -90; }  // after the 3D system, before rendering and audio
+  FramePhase phase() const override { return FramePhase::Physics; }
   void PhysicsStep(float stepSeconds) override;
   void PreRender(float interpolation) override;
 

@@ -248,17 +248,74 @@ KeyValueStore::KeyValueStore() = default;
 
 KeyValueStore::KeyValueStore(const std::filesystem::path& file) { Open(file); }
 
-KeyValueStore::~KeyValueStore() { Close(); }
+KeyValueStore::~KeyValueStore() {
+  StopWriter();
+  Close();
+}
 
 bool KeyValueStore::Open(const std::filesystem::path& file) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  DrainLocked(lock);
   CloseLocked();
   return OpenLocked(file);
 }
 
 void KeyValueStore::Close() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  DrainLocked(lock);
   CloseLocked();
+}
+
+void KeyValueStore::SetBackgroundWrites(bool on) {
+  if (!on) {
+    StopWriter();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (background_) return;
+  background_ = true;
+  stopping_ = false;
+  writer_ = std::thread([this] { WriterLoop(); });
+}
+
+bool KeyValueStore::backgroundWrites() const {
+  std::lock_guard lock(mutex_);
+  return background_;
+}
+
+void KeyValueStore::StopWriter() {
+  {
+    std::unique_lock lock(mutex_);
+    if (!background_) return;
+    DrainLocked(lock);
+    background_ = false;
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  writer_.join();
+}
+
+void KeyValueStore::DrainLocked(std::unique_lock<std::mutex>& lock) {
+  drained_.wait(lock, [this] { return queue_.empty() && !writing_; });
+}
+
+void KeyValueStore::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, with nothing left to write
+    KeyValueBatch batch = std::move(queue_.front());
+    queue_.pop_front();
+    writing_ = true;
+    const bool open = db_ != nullptr;
+    // The file is the writer's alone while it writes: everything else that touches it drains first.
+    lock.unlock();
+    const bool ok = !open || WriteBatchLocked(batch);
+    lock.lock();
+    writing_ = false;
+    if (!ok) NoteBatchFailure(batch);
+    if (queue_.empty()) drained_.notify_all();
+  }
 }
 
 void KeyValueStore::CloseLocked() {
@@ -487,7 +544,19 @@ void KeyValueStore::ApplyLocked(const KeyValueBatch& batch) {
     for (const KeyValueBatch::Write& w : batch.writes()) group_.writes_.push_back(w);
     return;
   }
-  if (WriteBatchLocked(batch)) return;
+  CommitLocked(batch);
+}
+
+void KeyValueStore::CommitLocked(KeyValueBatch batch) {
+  if (background_) {
+    queue_.push_back(std::move(batch));
+    wake_.notify_one();
+    return;
+  }
+  if (!WriteBatchLocked(batch)) NoteBatchFailure(batch);
+}
+
+void KeyValueStore::NoteBatchFailure(const KeyValueBatch& batch) {
   const KeyValueBatch::Write& first = batch.writes().front();
   if (batch.size() > 1) NoteWriteFailure(fmt::format("{} values that belong together", batch.size()));
   else if (first.value) NoteWriteFailure(fmt::format("\"{}\"", first.key));
@@ -537,7 +606,7 @@ KeyValueStore::WriteGroup::~WriteGroup() {
   KeyValueBatch batch = std::move(store_.group_);
   store_.group_ = {};
   if (batch.empty() || store_.db_ == nullptr) return;
-  if (!store_.WriteBatchLocked(batch)) store_.NoteWriteFailure(fmt::format("{} values that belong together", batch.size()));
+  store_.CommitLocked(std::move(batch));
 }
 
 void KeyValueStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
@@ -579,9 +648,10 @@ bool KeyValueStore::HasKey(std::string_view key) const {
 void KeyValueStore::DeleteKey(std::string_view key) { Remove(key); }
 
 void KeyValueStore::DeleteAll() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   entries_.clear();
   group_ = {};  // what a group collected is gone from memory too
+  DrainLocked(lock);
   if (db_ == nullptr) return;
   sqlite3_stmt* remove_all = statements_->remove_all.get();
   sqlite3_reset(remove_all);
@@ -591,7 +661,8 @@ void KeyValueStore::DeleteAll() {
 }
 
 bool KeyValueStore::Save() {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
+  DrainLocked(lock);
   return SaveLocked();
 }
 

@@ -16,10 +16,17 @@
 //   in a WriteGroup that collects them: memory takes them at once, the file in one transaction,
 //   so a kill or a failed write leaves all of them or none.
 // - Reads come from an in-memory copy loaded at open, so they never touch the disk.
+// - With background writes on (SetBackgroundWrites), memory still takes every write at once, but
+//   the file gets it from a writer thread: each Set/Delete, batch or group is queued whole and
+//   committed in one transaction, in order, so the caller never waits for the disk. What is
+//   committed survives a kill as before; a kill before the writer commits loses the newest
+//   batches whole, never part of one. Save(), Close() and turning the writer off wait for it.
 // All calls are thread-safe.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -121,6 +128,11 @@ class KeyValueStore {
     bool joined_ = true;
   };
 
+  // Writes reach the file from a writer thread (see above); off by default. Turning it off waits
+  // for the queued writes.
+  void SetBackgroundWrites(bool on);
+  bool backgroundWrites() const;
+
   // True when values go to a file (false: memory only).
   bool IsPersistent() const;
   // The store file, or empty for a memory-only store.
@@ -151,6 +163,13 @@ class KeyValueStore {
   void ApplyLocked(const KeyValueBatch& batch);
   bool WriteBatchLocked(const KeyValueBatch& batch);
   bool GroupOpenForThisThread() const;
+  // Writes `batch` to the file now, or queues it for the writer thread; notes a failure.
+  void CommitLocked(KeyValueBatch batch);
+  // Waits (releasing the lock meanwhile) until the writer has written everything queued.
+  void DrainLocked(std::unique_lock<std::mutex>& lock);
+  void StopWriter();
+  void WriterLoop();
+  void NoteBatchFailure(const KeyValueBatch& batch);
   bool WriteEntry(const std::string& key, const Value& value);
   bool SaveLocked();
   void NoteWriteFailure(std::string_view what);
@@ -166,6 +185,15 @@ class KeyValueStore {
   std::thread::id group_thread_;
   int group_depth_ = 0;
   KeyValueBatch group_;
+  // The writer thread and its queue. While it runs, only it touches the file, except after a
+  // drain with the lock held (the writer then waits for the lock to take more).
+  bool background_ = false;
+  std::thread writer_;
+  std::deque<KeyValueBatch> queue_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::condition_variable wake_;
+  std::condition_variable drained_;
 };
 
 }  // namespace engine

@@ -157,6 +157,10 @@ void RenderSystem::Render() {
   plan_.width = width_;
   plan_.height = height_;
   AdvanceRenderers();
+  if (!planning) {
+    overUIScratch_.clear();
+    return;
+  }
 
   if (Light* light = activeLight()) {
     const Transform& t = light->transform();

@@ -2,7 +2,8 @@
 // physics poses have been interpolated into transforms). It keeps the registries of cameras,
 // lights and renderers (components register themselves while active and enabled), advances
 // trails and particles, culls and sorts, fits the shadow map and hands the frame to a backend.
-// With the null backend all of this still happens; only the drawing is skipped.
+// With the null backend all of this still happens (only the drawing is skipped) unless planning
+// is turned off.
 //
 // Lifetimes: the registry lists change whenever a camera, light or renderer is enabled, disabled
 // or destroyed, so do not hold a reference to them across such calls. Component pointers stay
@@ -29,6 +30,7 @@ class RenderSystem : public EngineSystem {
   ~RenderSystem() override;
 
   int order() const override { return 1000; }
+  FramePhase phase() const override { return FramePhase::RenderPlanning; }
   void Render() override;
   // Draws the cameras marked drawOverUI, after every system's Render (so after the UI).
   void EndFrame() override;
@@ -50,6 +52,9 @@ class RenderSystem : public EngineSystem {
   Color ambientSky{0.56f, 0.58f, 0.64f, 1};           // ambient from above
   Color ambientGround{0.38f, 0.35f, 0.32f, 1};        // ambient from below
   Vec3 particleGravity{0, -9.81f, 0};                 // what gravityModifier 1 means
+  // Off when nothing is drawn (headless runs): each frame then only advances trails and
+  // particles, with no culling, sorting, shadow fitting or plan for the backend.
+  bool planning = true;
 
   // --- registries ---
   void Register(Renderer& r);

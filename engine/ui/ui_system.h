@@ -34,6 +34,7 @@ class UISystem : public EngineSystem {
 
   // Input after the platform (-1000), drawing after the scene's render system (1000).
   int order() const override { return 1100; }
+  FramePhase phase() const override { return FramePhase::UI; }
   void BeginFrame() override;
   void Render() override;
   void SceneUnloading() override;

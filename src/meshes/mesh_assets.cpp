@@ -99,7 +99,17 @@ void MeshAssets::OnValueChanged() {
   EnsureMeshDataList<MeshDataDebrisPtr>(debrisObjects, debrisData, "FBX/Debris",
                                         [](const SceneObject* s) { return MeshAssets::GetDebrisData(s); });
   LoadPhyicsMaterials();
+  indexedNames_.clear();
+  for (const MeshDataList& list : meshDataList) indexedNames_.push_back(list.meshNames);
+  indexedStore_ = engine::AssetStore::CurrentOrNull();
   reloading_ = false;
+}
+
+bool MeshAssets::IndexIsCurrent() const {
+  if (indexedStore_ != engine::AssetStore::CurrentOrNull() || indexedNames_.size() != meshDataList.size()) return false;
+  for (size_t i = 0; i < meshDataList.size(); ++i)
+    if (meshDataList[i].meshNames != indexedNames_[i]) return false;
+  return true;
 }
 
 MeshDataPtr MeshAssets::GetMeshData(const std::string& name) {
@@ -138,7 +148,7 @@ MeshDataPtr MeshAssets::GetMeshData(const SceneObject* source) {
 std::vector<std::string> MeshAssets::GetMeshNames(ObjectType type) {
   MeshAssets* a = Instance();
   if (!a) return {};
-  a->OnValueChanged();
+  if (!a->IndexIsCurrent()) a->OnValueChanged();
   std::vector<std::string> names;
   const size_t i = size_t(type);
   if (i < a->meshDataList.size())

@@ -112,6 +112,11 @@ class MeshAssets : public SingletonAssetCustom<MeshAssets> {
 
  private:
   bool reloading_ = false;
+  // What the mesh records were last built from: the names per object type and the asset store.
+  // Lookups build them again only when either changed (building them reads the asset store).
+  std::vector<std::vector<std::string>> indexedNames_;
+  const engine::AssetStore* indexedStore_ = nullptr;
+  bool IndexIsCurrent() const;
 };
 
 // Building prop nodes from records.

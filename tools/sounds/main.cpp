@@ -1,11 +1,12 @@
 // The sound generator: renders every clip of the catalogue into <out>/Audio/{Sounds,Music}/ as
-// 16-bit mono WAV, copies the mixer, and writes the sound player and sound manager templates
+// mono Ogg Vorbis (decoded by the game at load), copies the mixer, and writes the sound player and sound manager templates
 // ("Audio/SoundPlayer", "Singletons/SoundManager") whose data names every clip.
 //
 //   trickshot_sounds --out BUILD/assets --mixer tools/sounds/GameMixer.json [--report]
 #include "engine/audio/audio_clip.h"
 #include "tools/sounds/analysis.h"
 #include "tools/sounds/catalogue.h"
+#include "tools/sounds/ogg_writer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +27,17 @@ using Json = nlohmann::ordered_json;
 using namespace trickshot::soundgen;
 
 namespace {
+
+// Variable bit rate quality of the shipped clips: transparent for these sounds at a tenth of
+// their PCM size.
+constexpr float kOggQuality = 0.4f;
+
+// A stream serial number from the clip's path (FNV-1a), the same on every build.
+int SerialOf(const std::string& path) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : path) h = (h ^ c) * 16777619u;
+  return int(h & 0x7fffffff);
+}
 
 struct Job {
   const ClipRecipe* recipe;
@@ -140,9 +152,15 @@ int main(int argc, char** argv) {
       continue;
     }
     std::vector<int16_t> pcm = ToPcm(job.samples);
-    std::vector<uint8_t> wav = engine::EncodeWav(job.recipe->rate, 1, pcm);
-    bytes += wav.size();
-    ok = WriteFile(out / (ResourcePathOf(*job.recipe, job.variant) + ".wav"), wav.data(), wav.size()) && ok;
+    const std::string path = ResourcePathOf(*job.recipe, job.variant);
+    std::vector<uint8_t> ogg = EncodeOgg(job.recipe->rate, 1, pcm, kOggQuality, SerialOf(path));
+    if (ogg.empty()) {
+      std::fprintf(stderr, "sounds: %s could not be encoded\n", path.c_str());
+      ok = false;
+      continue;
+    }
+    bytes += ogg.size();
+    ok = WriteFile(out / (path + ".ogg"), ogg.data(), ogg.size()) && ok;
     if (report) Report(job);
   }
 
@@ -157,7 +175,7 @@ int main(int argc, char** argv) {
   ok = WriteText(out / "Singletons" / "SoundManager.json", ManagerTemplate()) && ok;
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("sounds: %zu clips, %.2f MB of audio, %.2f s on %u threads\n", jobs.size(), double(bytes) / 1e6, seconds,
+  std::printf("sounds: %zu clips, %.2f MB of Ogg Vorbis, %.2f s on %u threads\n", jobs.size(), double(bytes) / 1e6, seconds,
               threads);
   return ok ? 0 : 1;
 }

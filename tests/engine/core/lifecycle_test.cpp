@@ -204,6 +204,39 @@ TEST_F(LifecycleTest, FindByTypeSeesActiveObjectsUnlessAskedForInactive) {
   EXPECT_EQ(a->GetComponentsInChildren<Recorder>(true).size(), 2u);
 }
 
+// Only Update is its own; LateUpdate comes from the base.
+class LateBase : public Behaviour {
+  TRICKSHOT_TYPE(LateBase)
+ public:
+  void LateUpdate() override { g_events.push_back("base.LateUpdate"); }
+};
+class UpdateOnly : public LateBase {
+  TRICKSHOT_TYPE(UpdateOnly)
+ public:
+  void Update() override { g_events.push_back("u.Update"); }
+};
+class Idle : public Behaviour {
+  TRICKSHOT_TYPE(Idle)
+};
+
+TEST_F(LifecycleTest, FramePassesCallTheComponentsThatOverrideTheirHookInCreationOrder) {
+  EXPECT_EQ(FrameHooksOf<Recorder>(), kFixedUpdateHook | kUpdateHook | kLateUpdateHook);
+  EXPECT_EQ(FrameHooksOf<UpdateOnly>(), kUpdateHook | kLateUpdateHook);
+  EXPECT_EQ(FrameHooksOf<LateBase>(), kLateUpdateHook);
+  EXPECT_EQ(FrameHooksOf<Idle>(), 0);
+  SceneObject* o = CreateObject("a");
+  o->AddComponent<Idle>();
+  EXPECT_EQ(o->AddComponent<UpdateOnly>()->frameHooks(), kUpdateHook | kLateUpdateHook);
+  // Made without its type known: counts as overriding every hook.
+  EXPECT_EQ(o->AddComponent(std::make_unique<Idle>())->frameHooks(), kAllFrameHooks);
+  auto* r = o->AddComponent<Recorder>();
+  r->label = "r";
+  engine.RunFrame(0.001f);  // the starts
+  g_events.clear();
+  engine.RunFrame(0.02f);  // exactly one physics step
+  EXPECT_EQ(g_events, (std::vector<std::string>{"r.FixedUpdate", "u.Update", "r.Update", "base.LateUpdate", "r.LateUpdate"}));
+}
+
 TEST_F(LifecycleTest, ApplicationEventsReachComponents) {
   auto* f = CreateObject("f")->AddComponent<Focus>();
   engine.RunFrame(0.01f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace engine::test {
 namespace {
@@ -242,6 +243,49 @@ TEST_F(Queries, ChangesAreVisibleToTheNextQueryAtOnce) {
   hit = world.Raycast({0, y, 15}, {0, 0, 1}, 100);
   ASSERT_TRUE(hit);
   EXPECT_EQ(hit->collider, falling.collider);
+}
+
+// Each change after a query has already seen the world: the second ray runs where only the box
+// after the change lies, so a box kept from the first query would hide the hit.
+TEST_F(Queries, EveryKindOfChangeIsSeenByTheQueryAfterAnEarlierOne) {
+  struct Case {
+    const char* name;
+    std::function<void(PhysicsWorld&, const Made&)> change;
+    Vec3 origin;                    // of the second ray, along +Z
+    std::optional<float> distance;  // its hit; none: no hit
+  };
+  const std::vector<Case> cases = {
+      {"kinematic target", [](PhysicsWorld& w, const Made& m) { w.SetKinematicTarget(m.body, Pose{{3, 0, 9}, Quat(1, 0, 0, 0)}); },
+       {3, 0, 0}, 8.5f},
+      {"pose set", [](PhysicsWorld& w, const Made& m) { w.SetPose(m.body, Pose{{-3, 0, 7}, Quat(1, 0, 0, 0)}); }, {-3, 0, 0}, 6.5f},
+      {"shape grown", [](PhysicsWorld& w, const Made& m) { w.SetColliderShape(m.collider, BoxCollider(Vec3(2.0f)).shape, Pose{}); },
+       {1.5f, 0, 0}, 3.0f},
+      {"collider removed", [](PhysicsWorld& w, const Made& m) { w.RemoveCollider(m.collider); }, {0, 0, 0}, std::nullopt},
+      {"body destroyed", [](PhysicsWorld& w, const Made& m) { w.DestroyBody(m.body); }, {0, 0, 0}, std::nullopt},
+      {"body disabled", [](PhysicsWorld& w, const Made& m) { w.SetBodyEnabled(m.body, false); }, {0, 0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    BodyDesc desc;
+    desc.kind = BodyKind::Kinematic;
+    desc.pose.position = {0, 0, 5};
+    Made box;
+    box.body = w.CreateBody(desc);
+    box.collider = w.AddCollider(box.body, BoxCollider(Vec3(0.5f)));
+    auto before = w.Raycast({0, 0, 0}, {0, 0, 1}, 100);
+    ASSERT_TRUE(before);
+    EXPECT_NEAR(before->distance, 4.5f, 1e-3f);
+    if (c.origin != Vec3(0.0f)) {
+      EXPECT_FALSE(w.Raycast(c.origin, {0, 0, 1}, 100)) << "the second ray misses the box as it was";
+    }
+    c.change(w, box);
+    const auto after = w.Raycast(c.origin, {0, 0, 1}, 100);
+    ASSERT_EQ(after.has_value(), c.distance.has_value());
+    if (c.distance) {
+      EXPECT_NEAR(after->distance, *c.distance, 1e-3f);
+    }
+  }
 }
 
 TEST_F(Queries, BadArgumentsAreReportedAndGiveNoHits) {

@@ -4,6 +4,8 @@
 #include "engine/platform/paths.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -643,6 +645,74 @@ TEST_F(KeyValueStoreTest, AKillInsideAWriteGroupLeavesTheOldValues) {
   KeyValueStore store(StoreFile());
   EXPECT_EQ(store.GetInt("level"), 1);
   EXPECT_FALSE(store.HasKey("stars"));
+}
+
+// Background writes: the caller does not wait for the disk, and the file still only ever holds
+// whole batches, in order.
+TEST_F(KeyValueStoreTest, BackgroundWritesReachTheFileWholeAndInOrder) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* store = new KeyValueStore(StoreFile());
+    store->SetBackgroundWrites(true);
+    if (!store->IsPersistent() || !store->backgroundWrites()) _exit(3);
+    // Two values that belong together, many times over; the kill lands while the writer works.
+    for (int i = 1; i <= 2000; ++i) {
+      store->Apply(KeyValueBatch().SetInt("stars", i).SetInt("level", i));
+      if (i == 1000) std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let the writer start
+    }
+    if (store->GetInt("level") != 2000) _exit(4);  // memory has every write at once
+    raise(SIGKILL);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  KeyValueStore store(StoreFile());
+  // Whatever the writer had committed: a prefix of the batches, each one whole.
+  EXPECT_EQ(store.GetInt("stars"), store.GetInt("level"));
+  EXPECT_LE(store.GetInt("level"), 2000);
+}
+
+TEST_F(KeyValueStoreTest, SaveWaitsForTheBackgroundWriter) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto* store = new KeyValueStore(StoreFile());
+    store->SetBackgroundWrites(true);
+    for (int i = 0; i < 300; ++i) store->SetInt("int" + std::to_string(i), i);
+    {
+      KeyValueStore::WriteGroup group(*store);
+      store->SetInt("stars", 3);
+      store->DeleteKey("int0");
+    }
+    if (!store->Save()) _exit(3);
+    raise(SIGKILL);  // right after the flush point: everything is in the file
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  KeyValueStore store(StoreFile());
+  EXPECT_FALSE(store.HasKey("int0"));
+  EXPECT_EQ(store.GetInt("int299"), 299);
+  EXPECT_EQ(store.GetInt("stars"), 3);
+  EXPECT_EQ(store.Size(), 300u);
+}
+
+TEST_F(KeyValueStoreTest, TurningTheWriterOffOrClosingWritesWhatIsQueued) {
+  {
+    KeyValueStore store(StoreFile());
+    store.SetBackgroundWrites(true);
+    for (int i = 0; i < 100; ++i) store.SetInt("a" + std::to_string(i), i);
+    store.SetBackgroundWrites(false);
+    EXPECT_EQ(KeyValueStore(StoreFile()).Size(), 100u);
+    store.SetInt("after", 1);  // straight to the file again
+    EXPECT_EQ(KeyValueStore(StoreFile()).GetInt("after"), 1);
+    store.SetBackgroundWrites(true);
+    store.SetInt("last", 7);
+  }  // destroyed with the writer on
+  EXPECT_EQ(KeyValueStore(StoreFile()).GetInt("last"), 7);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,183 @@
+// Start-up, peak memory and size of the game, measured on the built executable from outside.
+// - Start-up: the time from starting the process to the end of its first interactive frame (the
+//   first frame after the boot scene, with the level loaded), read from the run report's
+//   "firstFrameDoneNs" against the clock read just before the process was started; headless and,
+//   when a display is set (xvfb-run), windowed. Runs alternate between the modes; medians.
+// - Peak memory: the largest resident set of a whole level played by its solution (900 frames),
+//   headless and in capture mode (--screenshot; needs a display).
+// - Size: the stripped executable plus the assets it loads (the build tree's generated assets
+//   and the source assets/).
+//
+//   bench_startup [--runs N] [--level NAME]
+//
+// Run from the repository root after a release build (or with TRICKSHOT_BUILD_DIR set).
+#include "tests/src/levels/funnel_levels.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BuildDir() {
+  const char* b = std::getenv("TRICKSHOT_BUILD_DIR");
+  return b ? fs::path(b) : fs::current_path() / "build" / "release";
+}
+
+struct RunResult {
+  bool ok = false;
+  double startupMs = 0;  // process start to the end of the first interactive frame
+  double exitMs = 0;     // process start to its exit
+  long peakKb = 0;
+};
+
+RunResult RunApp(const std::vector<std::string>& args, const fs::path& report) {
+  std::vector<std::string> all = {(BuildDir() / "app" / "trickshot").string()};
+  all.insert(all.end(), args.begin(), args.end());
+  all.push_back("--report");
+  all.push_back(report.string());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  RunResult r;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) return r;
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return r;
+  const auto end = std::chrono::steady_clock::now();
+  r.exitMs = std::chrono::duration<double, std::milli>(end - start).count();
+  r.peakKb = usage.ru_maxrss;
+  std::ifstream in(report);
+  const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !j.is_object()) return r;
+  const int64_t done = j["timing"].value("firstFrameDoneNs", int64_t(0));
+  const int64_t started = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+  r.startupMs = double(done - started) * 1e-6;
+  r.ok = done > 0;
+  return r;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+uintmax_t TreeBytes(const fs::path& dir) {
+  uintmax_t total = 0;
+  std::error_code e;
+  for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator(); it.increment(e))
+    if (it->is_regular_file(e)) total += it->file_size(e);
+  return total;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 9;
+  std::string levelName = "L13";
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (!std::strcmp(argv[i], "--level") && i + 1 < argc) levelName = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: bench_startup [--runs N] [--level NAME]\n");
+      return 2;
+    }
+  }
+  const std::vector<std::string> names = trickshot::levels::FunnelCLevelNames();
+  const auto found = std::find(names.begin(), names.end(), levelName);
+  if (found == names.end()) {
+    std::fprintf(stderr, "bench_startup: level %s is not in funnel C (run from the repository root)\n", levelName.c_str());
+    return 1;
+  }
+  const std::string level = std::to_string(found - names.begin());
+  const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
+  const fs::path root = source ? fs::path(source) : fs::current_path();
+  const std::string solution = (root / "tests" / "src" / "levels" / "solutions" / (levelName + ".txt")).string();
+  const fs::path dir = fs::temp_directory_path() / ("trickshot-bench-startup-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const bool display = std::getenv("DISPLAY") != nullptr;
+
+  // Start-up, the modes interleaved.
+  std::vector<double> headless, headlessExit, windowed, windowedExit;
+  for (int i = 0; i < runs; ++i) {
+    const RunResult h = RunApp({"--headless", "--level", level, "--frames", "1"}, dir / "h.json");
+    if (h.ok) {
+      headless.push_back(h.startupMs);
+      headlessExit.push_back(h.exitMs);
+    }
+    if (display) {
+      const RunResult w = RunApp({"--level", level, "--frames", "1"}, dir / "w.json");
+      if (w.ok) {
+        windowed.push_back(w.startupMs);
+        windowedExit.push_back(w.exitMs);
+      }
+    }
+  }
+  std::printf("Start-up of level %s, process start to the end of the first interactive frame, median of %d:\n",
+              levelName.c_str(), runs);
+  std::printf("  headless  %7.1f ms [%.1f..%.1f]  (to exit %.1f ms)\n", Median(headless),
+              headless.empty() ? 0 : *std::min_element(headless.begin(), headless.end()),
+              headless.empty() ? 0 : *std::max_element(headless.begin(), headless.end()), Median(headlessExit));
+  if (display)
+    std::printf("  windowed  %7.1f ms [%.1f..%.1f]  (to exit %.1f ms)\n", Median(windowed),
+                windowed.empty() ? 0 : *std::min_element(windowed.begin(), windowed.end()),
+                windowed.empty() ? 0 : *std::max_element(windowed.begin(), windowed.end()), Median(windowedExit));
+  else
+    std::printf("  windowed  (no display: run under xvfb-run for the windowed and capture figures)\n");
+
+  // Peak memory over a whole level.
+  fs::remove_all(dir / "data");
+  const RunResult full = RunApp({"--headless", "--level", level, "--script", solution, "--frames", "900", "--data-dir",
+                                 (dir / "data").string()},
+                                dir / "full.json");
+  std::printf("Peak resident memory, level %s played to its end (900 frames):\n  headless  %7.1f MB%s\n", levelName.c_str(),
+              double(full.peakKb) / 1024.0, full.ok ? "" : "  (run failed)");
+  if (display) {
+    fs::remove_all(dir / "data");
+    const RunResult capture = RunApp({"--level", level, "--script", solution, "--frames", "900", "--screenshot",
+                                      (dir / "shot.png").string(), "--data-dir", (dir / "data").string()},
+                                     dir / "capture.json");
+    std::printf("  capture   %7.1f MB%s\n", double(capture.peakKb) / 1024.0, capture.ok ? "" : "  (run failed)");
+  }
+
+  // Size: the stripped executable and the assets.
+  const fs::path stripped = dir / "trickshot.stripped";
+  const std::string strip = "strip -o '" + stripped.string() + "' '" + (BuildDir() / "app" / "trickshot").string() + "'";
+  const bool strippedOk = std::system(strip.c_str()) == 0;
+  const double binary = strippedOk ? double(fs::file_size(stripped)) : 0;
+  const double generated = double(TreeBytes(BuildDir() / "assets"));
+  const double authored = double(TreeBytes(root / "assets"));
+  std::printf("Size: stripped executable %.2f MB + generated assets %.2f MB + authored assets %.2f MB = %.2f MB\n",
+              binary / 1048576, generated / 1048576, authored / 1048576, (binary + generated + authored) / 1048576);
+  for (const char* part : {"Audio", "Fonts", "FBX", "Models", "Animation"})
+    std::printf("  %-10s %.2f MB\n", part, double(TreeBytes(BuildDir() / "assets" / part)) / 1048576);
+  fs::remove_all(dir);
+  return 0;
+}
