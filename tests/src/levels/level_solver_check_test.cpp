@@ -8,15 +8,13 @@
 #include "app/solver/solve_mode.h"
 #include "app/solver/worker_pool.h"
 #include "engine/platform/scripted_input.h"
+#include "tests/src/levels/funnel_levels.h"
 #include "tests/src/levels/level_session.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace trickshot::levels {
@@ -28,22 +26,19 @@ namespace fs = std::filesystem;
 const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29"};
 
 struct FunnelLevel {
+  std::string funnel;  // "C"
   int index;
   std::string file;  // "L06" for "Levels/L06"
 };
-void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.file; }
+void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.funnel << "/" << l.file; }
 
-// The levels of the shipped funnel C, read from its file so that new levels join the check.
-std::vector<FunnelLevel> FunnelLevels() {
-  const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
-  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / "C.json");
-  const nlohmann::json funnel = nlohmann::json::parse(in, nullptr, false);
+// The levels of a shipped funnel, read from its file so that new levels join the check; `every`
+// keeps one place in that many (the fifth of each chapter of five: the boss funnel's own levels,
+// whose ordinary levels are funnel C's, checked there).
+std::vector<FunnelLevel> FunnelLevels(const std::string& funnel, int every = 1) {
+  const std::vector<std::string> names = FunnelLevelNames(funnel);
   std::vector<FunnelLevel> levels;
-  if (!funnel.is_object()) return levels;
-  for (const nlohmann::json& entry : funnel.value("levels", nlohmann::json::array())) {
-    const std::string path = entry.get<std::string>();
-    levels.push_back({int(levels.size()), path.substr(path.rfind('/') + 1)});
-  }
+  for (int i = every - 1; i < int(names.size()); i += every) levels.push_back({funnel, i, names[size_t(i)]});
   return levels;
 }
 
@@ -60,6 +55,7 @@ class LevelThreeStarCount : public ::testing::TestWithParam<FunnelLevel> {};
 TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
   const FunnelLevel& level = GetParam();
   solver::SolveRequest request;
+  request.funnel = level.funnel;
   request.level = level.index;
   request.settings = solver::SolverSettings::Quick(std::min(2, solver::WorkerPool::AvailableCpus()));
   request.settings.belowThreeStars = true;
@@ -83,7 +79,9 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndNoFewerShotsWin) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelC, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels()),
+INSTANTIATE_TEST_SUITE_P(FunnelC, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels("C")),
+                         [](const ::testing::TestParamInfo<FunnelLevel>& param) { return param.param.file; });
+INSTANTIATE_TEST_SUITE_P(FunnelB, LevelThreeStarCount, ::testing::ValuesIn(FunnelLevels("B", 5)),
                          [](const ::testing::TestParamInfo<FunnelLevel>& param) { return param.param.file; });
 
 }  // namespace
