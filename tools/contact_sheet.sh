@@ -2,14 +2,14 @@
 # A contact sheet of a funnel: every level's screenshot at its start, tiled with its place and
 # name under it, into docs/levels-contact-sheet-<FUNNEL>.png.
 #   tools/contact_sheet.sh FUNNEL [BUILD_DIR]   (default build/release; FUNNEL e.g. C or B)
-# Needs xvfb-run and the built app and contact_sheet tool. TRICKSHOT_SHEET_FRAMES (default 45)
+# Needs xvfb-run and the built app and contact_sheet tool. TRICKSHOT_SHEET_FRAMES (default 150, past the start zoom)
 # sets how many frames each level runs before its screenshot, TRICKSHOT_SHEET_SIZE (540x1170)
 # the window.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 funnel=${1:?usage: tools/contact_sheet.sh FUNNEL [BUILD_DIR]}
 build=${2:-$root/build/release}
-frames=${TRICKSHOT_SHEET_FRAMES:-45}
+frames=${TRICKSHOT_SHEET_FRAMES:-150}
 size=${TRICKSHOT_SHEET_SIZE:-540x1170}
 case $funnel in *[!A-Za-z0-9_]*) echo "contact_sheet: a funnel name is letters and digits, not '$funnel'" >&2; exit 2 ;; esac
 funnel_file=$root/assets/Funnels/$funnel.json
