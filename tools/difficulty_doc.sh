@@ -11,6 +11,7 @@ build=${1:-$root/build/release}
 app=$build/app/trickshot
 [ -x "$app" ] || { echo "difficulty_doc: $app is not built" >&2; exit 2; }
 work=$(mktemp -d)
+# TRICKSHOT_KEEP_REPORTS=DIR keeps the solver reports there for a rerun of the table alone.
 trap 'rm -rf "$work"' EXIT
 reports=""
 for funnel in "$@"; do
@@ -23,4 +24,8 @@ done
 # shellcheck disable=SC2086
 python3 "$root/tools/difficulty_table.py" $reports >"$work/difficulty.md"
 mv "$work/difficulty.md" "$root/docs/difficulty.md"
+if [ -n "$TRICKSHOT_KEEP_REPORTS" ]; then
+  mkdir -p "$TRICKSHOT_KEEP_REPORTS"
+  for funnel in "$@"; do cp "$work/$funnel.json" "$TRICKSHOT_KEEP_REPORTS/"; done
+fi
 echo "docs/difficulty.md written from funnels $*"

@@ -6,7 +6,10 @@
 Each report becomes a section: a table of its levels (fewest shots, three-star count, narrowest
 aim window, whether three stars are reachable) and a description of its curve read from the
 table: the waves of hard levels and breathers, the forgiving opening, the generous counts and
-the levels the search did not win. Only the standard library is used.
+the levels the search did not win. A level that the search did not win in one funnel but did in
+an earlier report (the same level file, listed in both funnels) takes its row from there, marked
+with that funnel: the figures belong to the level file, and the boss funnel's ordinary wins, which
+fade straight into the next level, are not decided by the search. Only the standard library is used.
 """
 import json
 import sys
@@ -64,7 +67,8 @@ def fewest_text(level):
         return "error"
     if fewest is None:
         return f"not found ({level.get('searchedShots', 0)} searched)"
-    return str(fewest)
+    borrowed = level.get("borrowedFrom")
+    return f"{fewest} (funnel {borrowed})" if borrowed else str(fewest)
 
 
 def reachable_text(level):
@@ -133,7 +137,24 @@ def describe(levels, marks):
     lines.append(f"- Generous three-star counts (won with fewer shots): {', '.join(generous) or 'none'}.")
     missing = [l["level"] for l in levels if l.get("fewestShots") is None]
     lines.append(f"- Not won by the search (the hand-written solution is the proof): {', '.join(missing) or 'none'}.")
+    borrowed = [l["level"] for l in levels if l.get("borrowedFrom")]
+    if borrowed:
+        lines.append("- Rows taken from an earlier funnel's table (the same level file; this funnel's search did not "
+                     f"decide them): {', '.join(borrowed)}.")
     return lines
+
+
+def borrow_rows(report, solved):
+    """Rows the search did not win here take the same level's row from an earlier report."""
+    levels = []
+    for level in report.get("levels", []):
+        earlier = solved.get(level.get("level"))
+        if level.get("fewestShots") is None and not level.get("error") and earlier is not None:
+            row = dict(earlier[1], index=level.get("index", 0), borrowedFrom=earlier[0])
+            levels.append(row)
+        else:
+            levels.append(level)
+    return dict(report, levels=levels)
 
 
 def section(report):
@@ -156,6 +177,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     parts = [INTRO]
+    solved = {}  # level name -> (funnel, row) of the first report whose search won it
     for path in argv[1:]:
         try:
             with open(path, encoding="utf-8") as f:
@@ -166,6 +188,10 @@ def main(argv):
         if not isinstance(report, dict) or not isinstance(report.get("levels"), list):
             sys.stderr.write(f"difficulty_table: {path}: not a solver report (no 'levels' list)\n")
             return 1
+        report = borrow_rows(report, solved)
+        for level in report["levels"]:
+            if level.get("fewestShots") is not None and not level.get("borrowedFrom"):
+                solved.setdefault(level.get("level"), (report.get("funnel", "?"), level))
         parts.append(section(report))
     sys.stdout.write("\n".join(parts))
     return 0

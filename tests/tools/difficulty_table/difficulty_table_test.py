@@ -63,6 +63,20 @@ class DifficultyTable(unittest.TestCase):
         self.assertLess(text.index("## Funnel X"), text.index("## Funnel Y"))
         self.assertEqual(text.count("## How to read it"), 1)
 
+    def test_a_level_not_won_here_takes_its_row_from_an_earlier_funnel(self):
+        boss = {"funnel": "B", "jobs": 4, "seconds": 3.0, "levels": [
+            level(0, "A2", 1, None, None),  # won in X: borrowed, with its place in B
+            level(1, "A4", 2, None, None),  # not won in X either: stays not found
+            level(2, "B3", 3, 3, 1.5),
+        ]}
+        text = run(REPORT, boss).stdout
+        section = text[text.index("## Funnel B"):]
+        self.assertIn("| 1 | A2 | 3 | 1 | 1 (funnel X) | 3.00 deg | yes | new |", section)
+        self.assertIn("| 2 | A4 | 3 | 2 | not found (3 searched) |", section)
+        self.assertIn("| 3 | B3 | 3 | 3 | 3 | 1.50 deg | yes | harder |", section)
+        self.assertIn("this funnel's search did not decide them): A2.", section)
+        self.assertNotIn("(funnel", text[:text.index("## Funnel B")])
+
     def test_a_file_that_is_no_report_is_refused_with_its_name(self):
         for bad in ("{not json", json.dumps({"funnel": "X"}), json.dumps([1, 2])):
             out = run(bad)
