@@ -111,7 +111,8 @@ TEST_P(BossLevelScript, GroupBPlaysTheBossLevelAndItsSolutionWinsWithThreeStars)
   EXPECT_EQ(r["analytics"]["missionCompleted"], 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelB, BossLevelScript, ::testing::Values(4, 9, 14));
+INSTANTIATE_TEST_SUITE_P(FunnelB, BossLevelScript, ::testing::ValuesIn(levels::FunnelBBossIndices()),
+                         [](const ::testing::TestParamInfo<int>& param) { return levels::FunnelLevelNames("B")[size_t(param.param)]; });
 
 INSTANTIATE_TEST_SUITE_P(FunnelC, LevelScript, ::testing::Range(0, levels::FunnelCLevelCount()),
                          [](const ::testing::TestParamInfo<int>& param) { return LevelName(param.param); });

@@ -110,7 +110,8 @@ TEST_P(BossLevelSolution, WinsWithThreeStarsTheSameWayTwice) {
   EXPECT_EQ(runs[0].fingerprint, runs[1].fingerprint);
 }
 
-INSTANTIATE_TEST_SUITE_P(FunnelB, BossLevelSolution, ::testing::Values(4, 9, 14));
+INSTANTIATE_TEST_SUITE_P(FunnelB, BossLevelSolution, ::testing::ValuesIn(FunnelBBossIndices()),
+                         [](const ::testing::TestParamInfo<int>& param) { return FunnelLevelNames("B")[size_t(param.param)]; });
 
 // Funnel B comes in chapters of five: ordinary levels of funnel C, and a boss level of its own at
 // every fifth place, each with a solution.

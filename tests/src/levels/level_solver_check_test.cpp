@@ -11,15 +11,13 @@
 #include "app/solver/solve_mode.h"
 #include "app/solver/worker_pool.h"
 #include "engine/platform/scripted_input.h"
+#include "tests/src/levels/funnel_levels.h"
 #include "tests/src/levels/level_session.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 namespace trickshot::levels {
@@ -28,36 +26,22 @@ namespace {
 namespace fs = std::filesystem;
 
 // Level files whose three-star count the solver beats (the lead decides on their counts).
-const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29", "B05", "B10", "B15"};
+const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29"};
 
 struct FunnelLevel {
   std::string funnel;
   int index;
   std::string file;  // "L06" for "Levels/L06"
 };
-void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.file; }
-
-// The level files a shipped funnel lists, in its order.
-std::vector<std::string> FunnelFiles(const std::string& funnel) {
-  const char* source = std::getenv("TRICKSHOT_SOURCE_DIR");
-  std::ifstream in(fs::path(source ? source : ".") / "assets" / "Funnels" / (funnel + ".json"));
-  const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-  std::vector<std::string> files;
-  if (!json.is_object()) return files;
-  for (const nlohmann::json& entry : json.value("levels", nlohmann::json::array())) {
-    const std::string path = entry.get<std::string>();
-    files.push_back(path.substr(path.rfind('/') + 1));
-  }
-  return files;
-}
+void PrintTo(const FunnelLevel& l, std::ostream* out) { *out << l.funnel << "/" << l.file; }
 
 // The levels of funnel C, then those of funnel B that funnel C lacks (its boss levels), read from
 // the funnel files so that new levels join the check.
 std::vector<FunnelLevel> FunnelLevels() {
   std::vector<FunnelLevel> levels;
-  const std::vector<std::string> c = FunnelFiles("C");
+  const std::vector<std::string> c = FunnelLevelNames("C");
   for (size_t i = 0; i < c.size(); ++i) levels.push_back({"C", int(i), c[i]});
-  const std::vector<std::string> b = FunnelFiles("B");
+  const std::vector<std::string> b = FunnelLevelNames("B");
   for (size_t i = 0; i < b.size(); ++i)
     if (std::find(c.begin(), c.end(), b[i]) == c.end()) levels.push_back({"B", int(i), b[i]});
   return levels;
