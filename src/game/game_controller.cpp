@@ -10,6 +10,7 @@
 #include "src/game/player_data_util.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
+#include "src/characters/attractor_controller.h"
 #include "src/objects/bomb.h"
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
@@ -26,6 +27,7 @@ namespace trickshot {
 using LevelState = PlayerData::LevelStateEnum;
 
 void GameController::LoadLevel() {
+  AttractorController::StopAllLoopingSounds();
   ReplayManager::ResetReplayData();
   PlayerData::hostageWasHit = false;
   Level* level = nullptr;
@@ -188,6 +190,8 @@ bool GameController::AnyBombBurning() {
 }
 
 bool GameController::TremblesInPlace(engine::Rigidbody& body) {
+  // A body held in place (a spinner on its axle) moves only by turning: its spin decides.
+  if ((body.constraints() & engine::kFreezePosition) == engine::kFreezePosition) return false;
   const double now = engine::Time::time();
   const engine::Vec3 at = body.position();
   auto it = std::find_if(restSamples_.begin(), restSamples_.end(), [&](auto& s) { return s.body.get() == &body; });

@@ -18,7 +18,9 @@
 #include "src/objects/button_object.h"
 #include "src/objects/destructible_part.h"
 #include "src/objects/flat_proxy.h"
+#include "src/objects/collectible_controller_base.h"
 #include "src/objects/proximity_trigger.h"
+#include "src/objects/shield.h"
 #include "src/player/shot_path.h"
 #include "src/replay/replay_controller.h"
 
@@ -56,8 +58,9 @@ void Bullet::Awake() {
 void Bullet::Start() {
   listeners_ = ReplayManager::AddListeners({}, {}, [this] { StartReplay(); }, [this] { FinishedReplay(); });
   replayCtrl = sceneObject().EnsureComponent<ReplayController>();
-  // The player's reach in the flat world: flat proximity boxes notice his shots in flight.
-  if (engine::FindObjectOfType<ProximityTrigger>()) {
+  // The player's reach in the flat world: flat proximity boxes and pick-ups notice his shots in
+  // flight.
+  if (engine::FindObjectOfType<ProximityTrigger>() || engine::FindObjectOfType<CollectibleControllerBase>()) {
     const int layer = LayerManager::Instance() ? LayerManager::Instance()->playerLayer : 0;
     engine::Handle<Bullet> self(this);
     FlatProxy::Follow(sceneObject(), ProximityTrigger::kPlayerTag, layer, FlatProxy::kShotWidth,
@@ -152,7 +155,8 @@ void Bullet::FixedUpdate() {
         ShotPath::GetPath(hit.point, reflected, ShotPath::PathMask(), newNormals,
                           std::max(0.0f, bulletSetting.maxDistance - distanceTravelled),
                           std::max(2, bulletSetting.maxBounces - pathIndex - 1));
-    AddBullethole(hit.point, hit.normal, &hit.collider->transform());
+    // A force field shows no holes.
+    if (!hitNode.GetComponentInParent<Shield>(true)) AddBullethole(hit.point, hit.normal, &hit.collider->transform());
     StartMoving(newPath, newNormals, distanceTravelled, false, bulletType);
     return;
   }
