@@ -190,18 +190,20 @@ bool GameController::AnyBombBurning() {
 }
 
 bool GameController::TremblesInPlace(engine::Rigidbody& body) {
-  // A body held in place (a spinner on its axle) moves only by turning: its spin decides.
-  if ((body.constraints() & engine::kFreezePosition) == engine::kFreezePosition) return false;
   const double now = engine::Time::time();
   const engine::Vec3 at = body.position();
+  const engine::Quat turn = body.rotation();
   auto it = std::find_if(restSamples_.begin(), restSamples_.end(), [&](auto& s) { return s.body.get() == &body; });
   if (it == restSamples_.end()) {
-    restSamples_.push_back({&body, at, now});
+    restSamples_.push_back({&body, at, turn, now});
     return false;
   }
   if (now - it->time < kTrembleSeconds) return false;
-  const bool stayed = glm::distance(at, it->position) < kTrembleDistance;
+  // A body that turns (a spinner on its axle) is moving though it stays in its place.
+  const bool stayed = glm::distance(at, it->position) < kTrembleDistance &&
+                      engine::math::Angle(turn, it->rotation) < kTrembleDegrees;
   it->position = at;
+  it->rotation = turn;
   it->time = now;
   return stayed;
 }

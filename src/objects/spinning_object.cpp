@@ -54,7 +54,7 @@ engine::Rigidbody* SpinningObject::EnsureRigidbody() {
   // The physics sweeps only bodies of one convex collider about their own centre; a spinner turns
   // about its axle through several paddles, so it is stepped discretely (it never travels).
   body->SetCollisionDetection(engine::CollisionDetection::Discrete);
-  body->SetConstraints(engine::kFreezePosition);
+  body->SetConstraints(engine::kFreezeNone);
   body->SetCenterOfMass(Vec3(0));
   // The axle: a hinge to the world about the spinner's own axis, so it turns about that axis
   // only, however the prop is turned in the level.

@@ -39,8 +39,7 @@ class SpinningObject : public CustomBehaviour {
   void OnValueChanged() override;
   // Removes the body and its axle.
   void CleanUp() override;
-  // Finds or adds the node's body: dynamic without gravity, interpolated, continuous, its
-  // position frozen and its centre of mass on the axle.
+  // Finds or adds the node's body (dynamic without gravity, interpolated) and its axle.
   engine::Rigidbody* EnsureRigidbody();
   // Adds the body to the level controller's watch list (once).
   void AddRigidbodyToList();
