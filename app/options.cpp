@@ -29,6 +29,9 @@ std::string Usage() {
          "                 win N levels back to back with their solution scripts; memory at start and end\n"
          "       trickshot --solve [--level N] [--funnel NAME] [--report FILE] [--out DIR] [--jobs N]\n"
          "                 the fewest shots that win each level, their aim windows and a difficulty table\n"
+#if defined(TRICKSHOT_DEVELOPMENT)
+         "       trickshot --edit [--level N] [--funnel NAME]   the level editor (docs/editor.md)\n"
+#endif
          "\n"
          "  --level N     play level N of the funnel straight away; N counts from 0, so --level 0 is\n"
          "                the level the game shows as 关卡1\n"
@@ -37,11 +40,14 @@ std::string Usage() {
          "  --adverts     the simulated publisher services show their placeholder adverts\n"
          "  --ab-group    play this A/B group (B is the boss funnel)\n"
          "  --offline     the connection drops at FROM seconds (and returns at UNTIL)\n"
-         "  --verbose     print the log's detail lines too (loads, service calls)\n";
+         "  --verbose     print the log's detail lines too (loads, service calls)\n"
+         "  --asset-root  read assets from DIR before the shipped ones (a level of the same name\n"
+         "                replaces the shipped one); may be given more than once\n";
 }
 
 bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
   o = {};
+  bool sizeGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&](std::string& out) {
@@ -94,6 +100,18 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       if (!value(o.out)) return false;
     } else if (a == "--jobs") {
       if (!number(o.jobs, 1)) return false;
+#if defined(TRICKSHOT_DEVELOPMENT)
+    } else if (a == "--edit") {
+      o.edit = true;
+#endif
+    } else if (a == "--asset-root") {
+      std::string root;
+      if (!value(root)) return false;
+      if (root.empty()) {
+        error = "--asset-root needs a folder";
+        return false;
+      }
+      o.assetRoots.push_back(root);
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--screenshot") {
@@ -127,6 +145,7 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
     } else if (a == "--report") {
       if (!value(o.report)) return false;
     } else if (a == "--size") {
+      sizeGiven = true;
       std::string v;
       if (!value(v)) return false;
       const size_t x = v.find('x');
@@ -183,6 +202,15 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
   if (o.solve && (!o.screenshot.empty() || o.testScene || o.validate || !o.script.empty())) {
     error = "--solve plays the levels itself and cannot be combined with --screenshot, --test-scene, --validate or --script";
     return false;
+  }
+  if (o.edit && (o.testScene || o.validate)) {
+    error = "--edit opens the level editor and cannot be combined with --test-scene or --validate";
+    return false;
+  }
+  // The editor's panels want a wide window.
+  if (o.edit && !sizeGiven) {
+    o.width = 1400;
+    o.height = 940;
   }
   if (!o.screenshot.empty() && !o.frames) o.frames = 30;
   return true;

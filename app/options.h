@@ -32,6 +32,8 @@ struct AppOptions {
   bool solve = false;             // --solve: search each level's fewest winning shots (app/solver)
   std::string out;                // --out DIR: where --solve writes its solution scripts
   int jobs = 0;                   // --jobs N: worker processes for --solve (0: every CPU it may use)
+  bool edit = false;               // --edit: the level editor on --level N of --funnel (development builds)
+  std::vector<std::string> assetRoots;  // --asset-root DIR (repeatable): assets read before the shipped ones
   bool help = false;
 };
 

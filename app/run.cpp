@@ -35,6 +35,9 @@
 #include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
+#if defined(TRICKSHOT_DEVELOPMENT)
+#include "app/editor/edit_mode.h"
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -114,6 +117,9 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
+#if defined(TRICKSHOT_DEVELOPMENT)
+  if (o.edit) r["editor"] = editor::EditModeReport();
+#endif
   // The mission events the publisher SDK received (each went to both of its analytics back ends)
   // and the A/B group played.
   if (!o.testScene) {
@@ -150,6 +156,7 @@ int RunValidate(const AppOptions& o) {
   if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
   Engine engine;
   AssetStore assets;
+  for (const std::string& root : o.assetRoots) assets.AddRoot(root);
   assets.AddDefaultRoots();
   RegisterGameTypes();
   engine.AddSystem<PhysicsSystem>(engine);
@@ -184,8 +191,9 @@ int Run(const AppOptions& o) {
   if (o.solve) return solver::RunSolve(o);
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
-  } else if (o.headless || !o.screenshot.empty()) {
-    // Test and capture runs leave the player's own data alone unless a data directory is named.
+  } else if (o.headless || !o.screenshot.empty() || o.edit) {
+    // Test, capture and editing runs leave the player's own data alone unless a data directory
+    // is named.
     DataPaths::UseNoDataDirectory();
     Log::Info("Progress is kept in memory for this run (no --data-dir)");
   }
@@ -243,6 +251,7 @@ int Run(const AppOptions& o) {
   std::unique_ptr<AssetStore> assets;
   if (!o.testScene) {
     assets = std::make_unique<AssetStore>();
+    for (const std::string& root : o.assetRoots) assets->AddRoot(root);
     assets->AddDefaultRoots();
     RegisterGameTypes();
     engine.AddSystem<PhysicsSystem>(engine);
@@ -268,7 +277,7 @@ int Run(const AppOptions& o) {
       return 2;
     }
     if (o.level) PlayerData::SetSelectedLevelIdx(*o.level);
-    const bool straightIn = o.level || o.soak;
+    const bool straightIn = (o.level || o.soak) && !o.edit;
     engine.RegisterScene("MainScene", [straightIn](Scene&) {
       GameManager* manager = GameManager::Instance();
       if (manager && straightIn) manager->StartLevelMenu();
@@ -286,6 +295,15 @@ int Run(const AppOptions& o) {
       Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());
       return 1;
     }
+#if defined(TRICKSHOT_DEVELOPMENT)
+    if (o.edit) {
+      std::string editError;
+      if (!editor::StartEditMode(engine, window.get(), o, editError)) {
+        Log::Error("The level editor cannot open the level: {}", editError);
+        return 1;
+      }
+    }
+#endif
     // "aim" and "fire" in a script go through the same pointer path as a finger.
     if (ScriptedInputPlayer* s = platform.script()) s->SetAimMapper(MakeScriptedAimMapper());
   } else {

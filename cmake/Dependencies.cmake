@@ -1,4 +1,9 @@
 # Every third-party library, from Debian's packages (tools/setup.sh installs them).
+if(EMSCRIPTEN)
+  # The browser build: the same targets over WebAssembly builds of the same packages.
+  include(WebDependencies)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 

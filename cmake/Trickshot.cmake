@@ -7,7 +7,15 @@ if(TRICKSHOT_FUZZ)
   target_compile_options(trickshot_warnings INTERFACE -Wall -Wno-unknown-warning-option)
 else()
   target_compile_options(trickshot_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-missing-field-initializers)
+  # GCC's local-shadowing warning; clang (the browser build's compiler) has no such option, and its
+  # -Wall also counts a method named like a lifecycle hook with other arguments as hiding the hook,
+  # which the game's names do on purpose.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(trickshot_warnings INTERFACE -Wshadow=local)
+  else()
+    target_compile_options(trickshot_warnings INTERFACE -Wno-overloaded-virtual)
+  endif()
   if(TRICKSHOT_WARNINGS_AS_ERRORS)
     target_compile_options(trickshot_warnings INTERFACE -Werror)
   endif()

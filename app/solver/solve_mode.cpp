@@ -112,6 +112,7 @@ int RunSolve(const AppOptions& o) {
   SolveRequest request;
   request.funnel = o.funnel;
   request.level = o.level;
+  for (const std::string& root : o.assetRoots) request.assetRoots.push_back(root);
   request.settings.jobs = o.jobs > 0 ? o.jobs : WorkerPool::AvailableCpus();
   request.settings.progress = [](const std::string& line) { std::fprintf(stderr, "solve %s\n", line.c_str()); };
   engine::Log::SetConsoleLevel(engine::LogLevel::Error);  // the game's own lines would drown the progress

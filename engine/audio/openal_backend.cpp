@@ -7,7 +7,12 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/efx.h>)
 #include <AL/efx.h>
+#define TRICKSHOT_OPENAL_EFX 1
+#else
+#define TRICKSHOT_OPENAL_EFX 0
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -65,17 +70,57 @@ float GainHfForCutoff(float cutoffHz) {
   return std::clamp(1.0f / std::sqrt(1.0f + ratio * ratio), 0.0f, 1.0f);
 }
 
+#if TRICKSHOT_OPENAL_EFX
+// EFX low-pass filters, one per voice, where the device has the extension.
+class LowpassFilters {
+ public:
+  // True when the device has every EFX function the filters need.
+  bool Load(ALCdevice* device) {
+    if (alcIsExtensionPresent(device, "ALC_EXT_EFX")) {
+      gen_ = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
+      delete_ = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
+      filteri_ = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
+      filterf_ = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
+    }
+    return gen_ && delete_ && filteri_ && filterf_;
+  }
+  ALuint Create() {
+    ALuint filter = 0;
+    gen_(1, &filter);
+    filteri_(filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
+    return filter;
+  }
+  void Destroy(ALuint filter) { delete_(1, &filter); }
+  // Sets the filter's high-frequency gain and attaches it to the source (none at full gain).
+  void Apply(ALuint filter, ALuint source, float gainHf) {
+    filterf_(filter, AL_LOWPASS_GAIN, 1.0f);
+    filterf_(filter, AL_LOWPASS_GAINHF, gainHf);
+    // A source copies the filter's settings when attached, so attach again after a change.
+    alSourcei(source, AL_DIRECT_FILTER, gainHf < 1 ? ALint(filter) : AL_FILTER_NULL);
+  }
+
+ private:
+  LPALGENFILTERS gen_ = nullptr;
+  LPALDELETEFILTERS delete_ = nullptr;
+  LPALFILTERI filteri_ = nullptr;
+  LPALFILTERF filterf_ = nullptr;
+};
+#else
+// The browser's OpenAL (over Web Audio) has no EFX: voices play without the low-pass.
+class LowpassFilters {
+ public:
+  bool Load(ALCdevice*) { return false; }
+  ALuint Create() { return 0; }
+  void Destroy(ALuint) {}
+  void Apply(ALuint, ALuint, float) {}
+};
+#endif
+
 class OpenAlBackend : public AudioBackend {
  public:
   OpenAlBackend(ALCdevice* device, ALCcontext* context) : device_(device), context_(context) {
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-    if (alcIsExtensionPresent(device_, "ALC_EXT_EFX")) {
-      genFilters_ = reinterpret_cast<LPALGENFILTERS>(alGetProcAddress("alGenFilters"));
-      deleteFilters_ = reinterpret_cast<LPALDELETEFILTERS>(alGetProcAddress("alDeleteFilters"));
-      filteri_ = reinterpret_cast<LPALFILTERI>(alGetProcAddress("alFilteri"));
-      filterf_ = reinterpret_cast<LPALFILTERF>(alGetProcAddress("alFilterf"));
-    }
-    efx_ = genFilters_ && deleteFilters_ && filteri_ && filterf_;
+    efx_ = lowpass_.Load(device_);
     const char* deviceName = alcGetString(device_, ALC_DEVICE_SPECIFIER);
     Log::Info("Audio: OpenAL device \"{}\"{}", deviceName ? deviceName : "?", efx_ ? " with EFX low-pass" : " (no EFX)");
   }
@@ -85,7 +130,7 @@ class OpenAlBackend : public AudioBackend {
       alSourceStop(v.source);
       alSourcei(v.source, AL_BUFFER, 0);
       alDeleteSources(1, &v.source);
-      if (v.filter) deleteFilters_(1, &v.filter);
+      if (v.filter) lowpass_.Destroy(v.filter);
     }
     for (auto& [id, b] : buffers_) alDeleteBuffers(1, &b);
     alcMakeContextCurrent(nullptr);
@@ -139,10 +184,7 @@ class OpenAlBackend : public AudioBackend {
     alSourcei(source, AL_SOURCE_RELATIVE, AL_TRUE);
     Voice v;
     v.source = source;
-    if (efx_) {
-      genFilters_(1, &v.filter);
-      filteri_(v.filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
-    }
+    if (efx_) v.filter = lowpass_.Create();
     AudioVoiceId id = nextId_++;
     voices_[id] = v;
     return id;
@@ -154,7 +196,7 @@ class OpenAlBackend : public AudioBackend {
     alSourceStop(it->second.source);
     alSourcei(it->second.source, AL_BUFFER, 0);
     alDeleteSources(1, &it->second.source);
-    if (it->second.filter) deleteFilters_(1, &it->second.filter);
+    if (it->second.filter) lowpass_.Destroy(it->second.filter);
     voices_.erase(it);
   }
 
@@ -176,10 +218,7 @@ class OpenAlBackend : public AudioBackend {
       float gainHf = GainHfForCutoff(p.lowpassCutoffHz);
       if (gainHf != v->gainHf) {
         v->gainHf = gainHf;
-        filterf_(v->filter, AL_LOWPASS_GAIN, 1.0f);
-        filterf_(v->filter, AL_LOWPASS_GAINHF, gainHf);
-        // A source copies the filter's settings when attached, so attach again after a change.
-        alSourcei(s, AL_DIRECT_FILTER, gainHf < 1 ? ALint(v->filter) : AL_FILTER_NULL);
+        lowpass_.Apply(v->filter, s, gainHf);
       }
     }
   }
@@ -249,10 +288,7 @@ class OpenAlBackend : public AudioBackend {
   ALCdevice* device_;
   ALCcontext* context_;
   bool efx_ = false;
-  LPALGENFILTERS genFilters_ = nullptr;
-  LPALDELETEFILTERS deleteFilters_ = nullptr;
-  LPALFILTERI filteri_ = nullptr;
-  LPALFILTERF filterf_ = nullptr;
+  LowpassFilters lowpass_;
   std::unordered_map<AudioBufferId, ALuint> buffers_;
   std::unordered_map<AudioVoiceId, Voice> voices_;
   uint32_t nextId_ = 1;

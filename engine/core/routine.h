@@ -15,7 +15,20 @@
 // deactivated or destroyed, or when it is stopped by handle.
 #pragma once
 
+#if __has_include(<coroutine>)
 #include <coroutine>
+#else
+// A standard library from before C++20's coroutine header (the browser build's Emscripten ships
+// libc++ 13) has the same types under experimental/; the compiler looks them up in std.
+#include <experimental/coroutine>
+namespace std {
+using std::experimental::coroutine_handle;
+using std::experimental::coroutine_traits;
+using std::experimental::noop_coroutine;
+using std::experimental::suspend_always;
+using std::experimental::suspend_never;
+}  // namespace std
+#endif
 #include <cstdint>
 #include <exception>
 #include <functional>

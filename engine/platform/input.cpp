@@ -7,6 +7,8 @@ namespace engine {
 void InputState::BeginFrame() {
   pointerDown_ = pointerUp_ = false;
   for (KeyState& k : keys_) k.down = k.up = false;
+  for (KeyState& b : buttons_) b.down = b.up = false;
+  wheel_ = Vec2(0);
   text_.clear();
   std::erase_if(touches_, [](const Touch& t) { return t.ended; });
   for (Touch& t : touches_) t.began = false;
@@ -62,10 +64,24 @@ void InputState::KeyReleased(Key key) {
   k.held = false;
 }
 
+void InputState::MouseButtonPressed(MouseButton button) {
+  KeyState& b = buttons_[int(button)];
+  if (!b.held) b.down = true;
+  b.held = true;
+}
+
+void InputState::MouseButtonReleased(MouseButton button) {
+  KeyState& b = buttons_[int(button)];
+  if (b.held) b.up = true;
+  b.held = false;
+}
+
 void InputState::ReleaseAll() {
   if (hasPrimary_) PointerReleased(primaryId_, pointerPosition_);
   for (Touch& t : touches_) t.ended = true;
   for (int i = 0; i < int(Key::Count); ++i) KeyReleased(Key(i));
+  MouseButtonReleased(MouseButton::Right);
+  MouseButtonReleased(MouseButton::Middle);
 }
 
 namespace {

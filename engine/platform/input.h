@@ -15,8 +15,18 @@
 
 namespace engine {
 
-// Backspace and Return serve text fields; F1 opens development tools.
-enum class Key { Back, Space, Backspace, Return, F1, Count };
+// Backspace and Return serve text fields; F1 opens development tools. The keys after F1 serve
+// desktop tools (the level editor): text editing, modifiers, shortcuts.
+enum class Key {
+  Back, Space, Backspace, Return, F1,
+  Tab, Delete, Left, Right, Up, Down, Home, End, PageUp, PageDown, F5,
+  Ctrl, Shift, Alt,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Count
+};
+
+// Mouse buttons besides the primary pointer (button 0), for desktop tools.
+enum class MouseButton { Right = 1, Middle = 2 };
 
 struct Touch {
   int64_t id = 0;
@@ -43,6 +53,10 @@ class InputState {
   void ReleaseAll();
   // Text typed this frame (UTF-8), from the system's text input while it is wanted.
   void TextEntered(std::string_view utf8) { text_ += utf8; }
+  void MouseButtonPressed(MouseButton button);
+  void MouseButtonReleased(MouseButton button);
+  // Wheel steps this frame (y up: away from the user).
+  void WheelScrolled(const Vec2& steps) { wheel_ += steps; }
 
   // --- reading ---
   bool pointerDown() const { return pointerDown_; }  // went down this frame
@@ -54,6 +68,10 @@ class InputState {
   bool keyUp(Key key) const { return keys_[int(key)].up; }
   // Text typed this frame, UTF-8 (empty most frames).
   const std::string& textEntered() const { return text_; }
+  bool mouseButtonDown(MouseButton b) const { return buttons_[int(b)].down; }
+  bool mouseButtonHeld(MouseButton b) const { return buttons_[int(b)].held; }
+  bool mouseButtonUp(MouseButton b) const { return buttons_[int(b)].up; }
+  Vec2 wheel() const { return wheel_; }
   // Whether a text field wants typed text (the platform shows the on-screen keyboard).
   bool textInputWanted() const { return textInputWanted_; }
   void SetTextInputWanted(bool on) { textInputWanted_ = on; }
@@ -76,6 +94,8 @@ class InputState {
     bool down = false, held = false, up = false;
   };
   KeyState keys_[int(Key::Count)];
+  KeyState buttons_[3];
+  Vec2 wheel_{0};
   std::vector<Touch> touches_;
   bool multiTouch_ = false;
   std::string text_;

@@ -7,7 +7,33 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 namespace engine {
+
+namespace {
+// The keys the input state knows besides those the game itself reads.
+std::optional<Key> DesktopKey(SDL_Keycode k) {
+  if (k >= SDLK_a && k <= SDLK_z) return Key(int(Key::A) + int(k - SDLK_a));
+  switch (k) {
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_DELETE: return Key::Delete;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_HOME: return Key::Home;
+    case SDLK_END: return Key::End;
+    case SDLK_PAGEUP: return Key::PageUp;
+    case SDLK_PAGEDOWN: return Key::PageDown;
+    case SDLK_F5: return Key::F5;
+    case SDLK_LCTRL: case SDLK_RCTRL: return Key::Ctrl;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_LALT: case SDLK_RALT: return Key::Alt;
+    default: return std::nullopt;
+  }
+}
+}  // namespace
 
 PlatformSystem::PlatformSystem(Engine& engine, Window* window) : engine_(engine), window_(window) {
   Input::SetState(&input_);
@@ -61,11 +87,16 @@ void PlatformSystem::PumpEvents() {
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
           input_.PointerPressed(InputState::kMouse, WindowPointToPixels(float(e.button.x), float(e.button.y)));
+        if (e.button.button == SDL_BUTTON_RIGHT) input_.MouseButtonPressed(MouseButton::Right);
+        if (e.button.button == SDL_BUTTON_MIDDLE) input_.MouseButtonPressed(MouseButton::Middle);
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
           input_.PointerReleased(InputState::kMouse, WindowPointToPixels(float(e.button.x), float(e.button.y)));
+        if (e.button.button == SDL_BUTTON_RIGHT) input_.MouseButtonReleased(MouseButton::Right);
+        if (e.button.button == SDL_BUTTON_MIDDLE) input_.MouseButtonReleased(MouseButton::Middle);
         break;
+      case SDL_MOUSEWHEEL: input_.WheelScrolled({float(e.wheel.x), float(e.wheel.y)}); break;
       case SDL_MOUSEMOTION:
         if (e.motion.which != SDL_TOUCH_MOUSEID)
           input_.PointerMoved(InputState::kMouse, WindowPointToPixels(float(e.motion.x), float(e.motion.y)));
@@ -90,6 +121,7 @@ void PlatformSystem::PumpEvents() {
         if (k == SDLK_BACKSPACE) down ? input_.KeyPressed(Key::Backspace) : input_.KeyReleased(Key::Backspace);
         if (k == SDLK_RETURN || k == SDLK_KP_ENTER) down ? input_.KeyPressed(Key::Return) : input_.KeyReleased(Key::Return);
         if (k == SDLK_F1) down ? input_.KeyPressed(Key::F1) : input_.KeyReleased(Key::F1);
+        if (const std::optional<Key> extra = DesktopKey(k)) down ? input_.KeyPressed(*extra) : input_.KeyReleased(*extra);
         break;
       }
       case SDL_TEXTINPUT: input_.TextEntered(e.text.text); break;

@@ -89,4 +89,6 @@ void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
 void Window::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
+void Window::SetSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
+
 }  // namespace engine

@@ -42,6 +42,9 @@ class Window {
   bool gles() const { return gles_; }
   void SwapBuffers();
   void SetTitle(const std::string& title);
+  // Resizes the window to `width` x `height` points; the platform system reports the new drawable
+  // size (onResize) from the next frame on.
+  void SetSize(int width, int height);
   SDL_Window* sdlWindow() const { return window_; }
 
  private:

@@ -95,7 +95,7 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
   SoundManager::SetSnapshot(MixerState::LowPass);
-  StartRoutine(HelperRoutines::WaitFor(0.001f, [this] {
+  StartRoutine(HelperRoutines::WaitFor(0.001f, [] {
     SoundManager::PlayMusic(IsPlayingBossLevel() ? MusicNames::BossTrack : MusicNames::MainTrack, ClipCycleMode::Random);
   }));
 }

@@ -193,6 +193,12 @@ LevelCheck LevelValidator::ValidateLevel(const std::string& file, const std::str
   return ValidateDocument(json ? &*json : nullptr, report, file, funnel, index, bossFunnel);
 }
 
+LevelCheck LevelValidator::ValidateDocument(const engine::Json& document, const std::string& file,
+                                            const std::string& funnel, int index, bool bossFunnel) {
+  engine::DataReport report;
+  return ValidateDocument(&document, report, file, funnel, index, bossFunnel);
+}
+
 LevelCheck LevelValidator::ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel,
                                              int index, bool bossFunnel) {
   engine::DataReport report;

@@ -63,6 +63,9 @@ class LevelValidator {
   // The same for a level's text, named `file` in the verdict (tools and fuzzing).
   LevelCheck ValidateLevelText(std::string_view text, const std::string& file, const std::string& funnel, int index,
                                bool bossFunnel);
+  // The same for a level document held in memory (an edited level), named `file` in the verdict.
+  LevelCheck ValidateDocument(const engine::Json& document, const std::string& file, const std::string& funnel,
+                              int index, bool bossFunnel);
 
   // One line per level ("Levels/L03: ok: ...") and one per problem ("Levels/L03: ..."), each
   // starting with the level's file.

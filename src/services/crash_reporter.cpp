@@ -4,7 +4,9 @@
 #include "engine/core/scene_object.h"
 #include "engine/platform/paths.h"
 
+#if !defined(__EMSCRIPTEN__)
 #include <backward.hpp>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -21,6 +23,40 @@ namespace {
 // Set up front, so the dying process has nothing to work out but the trace.
 std::string g_folder;
 bool g_installed = false;
+
+#if defined(__EMSCRIPTEN__)
+// The browser has no signals and no native frames to walk: a report gives the reason only.
+struct NoTrace {};
+using StackTrace = NoTrace;
+#else
+using StackTrace = backward::StackTrace;
+#endif
+
+// Writes the report: the reason, then the trace from `trace`'s first frame.
+void WriteReport(const std::string& reason, [[maybe_unused]] StackTrace& trace) {
+  if (g_folder.empty()) return;
+  std::error_code ec;
+  std::filesystem::create_directories(g_folder, ec);
+  char stamp[32] = "unknown-time";
+  const std::time_t now = std::time(nullptr);
+  if (std::tm utc{}; gmtime_r(&now, &utc)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+  const std::string file = g_folder + "/crash-" + stamp + "-" + std::to_string(::getpid()) + ".txt";
+  std::FILE* out = std::fopen(file.c_str(), "w");
+  if (!out) return;
+  std::fprintf(out, "Trickshot crash report\nTime (UTC): %s\nReason: %s\n\n", stamp, reason.c_str());
+#if !defined(__EMSCRIPTEN__)
+  backward::Printer printer;
+  printer.color_mode = backward::ColorMode::never;
+  printer.address = true;
+  printer.object = false;
+  printer.snippet = false;
+  printer.print(trace, out);
+#endif
+  std::fclose(out);
+  std::fprintf(stderr, "Trickshot: a crash report was written to %s\n", file.c_str());
+}
+
+#if !defined(__EMSCRIPTEN__)
 constexpr int kSignals[] = {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS};
 
 const char* SignalName(int signal) {
@@ -32,28 +68,6 @@ const char* SignalName(int signal) {
     case SIGBUS: return "SIGBUS (bus error)";
   }
   return "a fatal signal";
-}
-
-// Writes the report: the reason, then the trace from `trace`'s first frame.
-void WriteReport(const std::string& reason, backward::StackTrace& trace) {
-  if (g_folder.empty()) return;
-  std::error_code ec;
-  std::filesystem::create_directories(g_folder, ec);
-  char stamp[32] = "unknown-time";
-  const std::time_t now = std::time(nullptr);
-  if (std::tm utc{}; gmtime_r(&now, &utc)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
-  const std::string file = g_folder + "/crash-" + stamp + "-" + std::to_string(::getpid()) + ".txt";
-  std::FILE* out = std::fopen(file.c_str(), "w");
-  if (!out) return;
-  std::fprintf(out, "Trickshot crash report\nTime (UTC): %s\nReason: %s\n\n", stamp, reason.c_str());
-  backward::Printer printer;
-  printer.color_mode = backward::ColorMode::never;
-  printer.address = true;
-  printer.object = false;
-  printer.snippet = false;
-  printer.print(trace, out);
-  std::fclose(out);
-  std::fprintf(stderr, "Trickshot: a crash report was written to %s\n", file.c_str());
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void* context) {
@@ -74,6 +88,7 @@ void OnFatalSignal(int signal, siginfo_t* info, void* context) {
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
+#endif
 
 void OnTerminate() {
   std::string reason = "an exception nothing caught";
@@ -88,9 +103,11 @@ void OnTerminate() {
   } else {
     reason = "std::terminate without an exception";
   }
-  backward::StackTrace trace;
+  StackTrace trace;
+#if !defined(__EMSCRIPTEN__)
   trace.load_here(48);
   trace.skip_n_firsts(2);  // this handler and the library's terminate
+#endif
   WriteReport(reason, trace);
   std::signal(SIGABRT, SIG_DFL);
   std::abort();
@@ -102,6 +119,8 @@ void CrashReporter::Install(const std::filesystem::path& folder) {
   g_folder = folder.string();
   if (g_installed) return;
   g_installed = true;
+  std::set_terminate(&OnTerminate);
+#if !defined(__EMSCRIPTEN__)
   // An alternate stack, so a stack overflow can still be reported.
   // Symbolising reads debug information, which needs far more than a minimal signal stack.
   static std::vector<char> altStack(size_t(1) << 21);
@@ -114,7 +133,7 @@ void CrashReporter::Install(const std::filesystem::path& folder) {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int s : kSignals) sigaction(s, &action, nullptr);
-  std::set_terminate(&OnTerminate);
+#endif
 }
 
 std::vector<std::filesystem::path> CrashReporter::WaitingReports() {

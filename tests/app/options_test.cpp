@@ -74,6 +74,31 @@ TEST(Options, BadArgumentsSayWhatIsWrong) {
   }
 }
 
+TEST(Options, AssetRootsAndTheEditorAreParsed) {
+  AppOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseOptions({"--asset-root", "/tmp/a", "--asset-root", "/tmp/b", "--level", "2"}, o, error)) << error;
+  EXPECT_EQ(o.assetRoots, (std::vector<std::string>{"/tmp/a", "/tmp/b"}));
+  EXPECT_FALSE(o.edit);
+  EXPECT_EQ(o.width, 540);
+  EXPECT_FALSE(ParseOptions({"--asset-root", ""}, o, error));
+  EXPECT_EQ(error, "--asset-root needs a folder");
+#if defined(TRICKSHOT_DEVELOPMENT)
+  // The editor's window is wide unless a size is asked for.
+  ASSERT_TRUE(ParseOptions({"--edit", "--level", "4"}, o, error)) << error;
+  EXPECT_TRUE(o.edit);
+  EXPECT_EQ(o.level, 4);
+  EXPECT_EQ(o.width, 1400);
+  ASSERT_TRUE(ParseOptions({"--edit", "--size", "1200x800"}, o, error)) << error;
+  EXPECT_EQ(o.width, 1200);
+  EXPECT_FALSE(ParseOptions({"--edit", "--validate"}, o, error));
+  EXPECT_EQ(error, "--edit opens the level editor and cannot be combined with --test-scene or --validate");
+#else
+  EXPECT_FALSE(ParseOptions({"--edit"}, o, error));
+  EXPECT_EQ(error, "unknown option '--edit'");
+#endif
+}
+
 TEST(Options, ThePublisherSimulatorSwitchesAreParsed) {
   AppOptions o;
   std::string error;

@@ -5,7 +5,11 @@
 #include "engine/render/gl/ui_shader_source.h"
 #include "engine/render/texture.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <GLES3/gl3.h>  // WebGL 2, which is OpenGL ES 3.0
+#else
 #include <epoxy/gl.h>
+#endif
 #include <glm/gtc/type_ptr.hpp>
 
 #include <array>
@@ -19,6 +23,17 @@ namespace engine {
 namespace {
 
 enum VariantFlag : uint32_t { kCaster = 1, kEmission = 2 };
+
+// Reports a GL error left by the frame's drawing. In a browser getError waits for the GPU
+// process to finish every command sent so far, which would take the overlap of the game's and
+// the GPU's work away every frame; WebGL reports its errors in the page's console instead.
+void WarnOnGlError(const char* during) {
+#if defined(__EMSCRIPTEN__)
+  (void)during;
+#else
+  if (GLenum err = glGetError(); err != GL_NO_ERROR) Log::Warning("GL error 0x{:x} {}", unsigned(err), during);
+#endif
+}
 
 struct Program {
   GLuint id = 0;
@@ -191,7 +206,7 @@ struct GlRenderBackend::Impl {
     glDepthMask(GL_TRUE);
     glEnable(GL_DEPTH_TEST);
     glBindVertexArray(0);
-    if (GLenum err = glGetError(); err != GL_NO_ERROR) Log::Warning("GL error 0x{:x} while drawing the UI", unsigned(err));
+    WarnOnGlError("while drawing the UI");
   }
 
   const char* VersionLine() const { return gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n"; }
@@ -598,7 +613,7 @@ void GlRenderBackend::Execute(const FramePlan& plan) {
   }
   for (const CameraPass& pass : plan.cameras) s.CameraPassDraw(plan, pass);
   glBindVertexArray(0);
-  if (GLenum err = glGetError(); err != GL_NO_ERROR) Log::Warning("GL error 0x{:x} during the frame", unsigned(err));
+  WarnOnGlError("during the frame");
 }
 
 void GlRenderBackend::DrawUi(const UiDrawList& list) { impl_->DrawUi(list); }
