@@ -4,6 +4,7 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/data/instantiate.h"
+#include "engine/physics/joint.h"
 #include "src/game/game_manager.h"
 #include "src/game/game_settings.h"
 #include "src/game/level_assets.h"
@@ -199,9 +200,13 @@ bool GameController::TremblesInPlace(engine::Rigidbody& body) {
     return false;
   }
   if (now - it->time < kTrembleSeconds) return false;
-  // A body that turns (a spinner on its axle) is moving though it stays in its place.
+  // A body on an axle (a spinner, hinged to the world) is moving while it turns, though it stays
+  // in its place. Loose bodies are judged by their place only: a limb jammed against a wall
+  // twists back and forth for ever.
+  const engine::HingeJoint* axle = body.GetComponent<engine::HingeJoint>();
+  const bool onAxle = axle && !axle->connectedBody;
   const bool stayed = glm::distance(at, it->position) < kTrembleDistance &&
-                      engine::math::Angle(turn, it->rotation) < kTrembleDegrees;
+                      (!onAxle || engine::math::Angle(turn, it->rotation) < kTrembleDegrees);
   it->position = at;
   it->rotation = turn;
   it->time = now;

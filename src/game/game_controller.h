@@ -84,8 +84,8 @@ class GameController : public engine::Behaviour {
 
  private:
   int64_t watchJoinStep_ = -1;  // the physics step in which a body last joined the watch list
-  // Whether a watched body has stayed within kTrembleDistance and kTrembleDegrees of its pose
-  // kTrembleSeconds ago (it counts as at rest though its speed says otherwise); checked once a
+  // Whether a watched body has stayed within kTrembleDistance of its place (and, on an axle,
+  // within kTrembleDegrees of its turn) kTrembleSeconds ago (it counts as at rest though its speed says otherwise); checked once a
   // second per body.
   bool TremblesInPlace(engine::Rigidbody& body);
   static constexpr double kTrembleSeconds = 1;
