@@ -81,6 +81,7 @@ void Bullet::StartMoving(const std::vector<Vec3>& aPath, const std::vector<Vec3>
   if (const BulletSetting* s = GameSettings::Player().GetBulletSetting(type)) bulletSetting = *s;
   speed = bulletSetting.speed;
   if (mr) mr->SetEnabled(true);
+  if (distTravelled == 0) lastRicochet_ = nullptr;  // a new shot
   if (resetBullet) {
     transform().SetLocalPosition({0, 0.5f, 0});
     if (trail) trail->Clear();
@@ -128,6 +129,7 @@ void Bullet::FixedUpdate() {
   std::sort(hits.begin(), hits.end(), [](auto& x, auto& y) { return x.distance < y.distance; });
   for (const engine::RaycastHit& hit : hits) {
     if (!hit.collider || std::find(touching.begin(), touching.end(), hit.collider) != touching.end()) continue;
+    if (hit.collider == lastRicochet_ && hit.distance < reach) continue;
     Vec3 reflected = engine::math::SafeNormalize(Flat(engine::math::Reflect(dir, hit.normal)));
     distanceTravelled += glm::length(hit.point - pos);
     engine::SceneObject& hitNode = hit.rigidbody ? hit.rigidbody->sceneObject() : hit.collider->sceneObject();
@@ -157,6 +159,7 @@ void Bullet::FixedUpdate() {
                           std::max(2, bulletSetting.maxBounces - pathIndex - 1));
     // A force field shows no holes.
     if (!hitNode.GetComponentInParent<Shield>(true)) AddBullethole(hit.point, hit.normal, &hit.collider->transform());
+    lastRicochet_ = hit.collider;
     StartMoving(newPath, newNormals, distanceTravelled, false, bulletType);
     return;
   }

@@ -112,6 +112,33 @@ TEST_F(FieldsSpinnersTest, AShieldStartsAsItsSwitchesAllowAndIgnoresPressesItMay
   }
 }
 
+TEST_F(FieldsSpinnersTest, EveryShieldModelTurnsABulletBackWhileOn) {
+  // The walls are one box; the arc and the ring are panels of their own thin hulls, which a
+  // bullet that has just bounced off must not meet again from behind.
+  struct Case {
+    const char* mesh;
+    float nearSide;  // z of the side the bullet meets, the field standing at z = 6
+  };
+  for (const Case c : {Case{"ShieldWall2", 5.93f}, Case{"ShieldWall4", 5.93f}, Case{"ShieldArc", 7.93f},
+                       Case{"ShieldRing", 4.55f}}) {
+    SCOPED_TRACE(c.mesh);
+    BaseObject* prop = Prop(ObjectType::Shield, c.mesh, {0, 0, 6});
+    ASSERT_FALSE(prop->shieldObj->colliders.empty());
+    Bullet& bullet = MakeBullet();
+    Fire(bullet, {0, 1, 0}, {0, 0, 1});
+    float farthest = 0;
+    for (int i = 0; i < 40; ++i) {
+      Run(1);
+      farthest = std::max(farthest, bullet.transform().position().z);
+    }
+    EXPECT_GT(farthest, c.nearSide - 0.5f) << "it reached the field";
+    EXPECT_LT(farthest, c.nearSide + 0.1f) << "it went on through the field";
+    EXPECT_LT(bullet.transform().position().z, 0.0f) << "it came back";
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(FieldsSpinnersTest, ASwitchedShieldDissolvesOverASecondWhileItsCollidersSwitchAtOnce) {
   Shield& shield = MakeShield({0, 0, 5}, true);
   Run(60);
