@@ -103,6 +103,9 @@ void AttractorController::CleanUp() {
 void AttractorController::Start() {
   replayCtrl = GetComponent<ReplayController>();
   OnValueChanged();
+  if (interactionPoints.empty())
+    engine::Log::Warning("{}: AttractorController has no interaction points; the characters it lures stand at the radio itself",
+                         Where());
   if (Trigger3D* area = triggerArea.get())
     triggerSubscription_ = area->onTriggerEvent.Subscribe(
         [this](Trigger3D::EventType, engine::Collider* other, Trigger3D*) { OnTrigger(other); });

@@ -85,8 +85,8 @@ GameController* SpinningObject::Controller() {
 void SpinningObject::Start() {
   Controller();
   if (glm::length(spinAxis) < 1e-6f || !std::isfinite(glm::length(spinAxis)))
-    engine::Log::Warning("SpinningObject {}: spinAxis ({}, {}, {}) has no direction; it turns about its x axis",
-                         sceneObject().name(), spinAxis.x, spinAxis.y, spinAxis.z);
+    engine::Log::Warning("{}: SpinningObject.spinAxis ({}, {}, {}) has no direction; it turns about its x axis", Where(),
+                         spinAxis.x, spinAxis.y, spinAxis.z);
 }
 
 void SpinningObject::AddRigidbodyToList() {

@@ -10,9 +10,12 @@
 #include "src/foundation/object_pool.h"
 #include "src/objects/button_controller.h"
 #include "src/replay/replay_controller.h"
+#include "src/replay/replay_manager.h"
 #include "tests/src/fixture_level.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace trickshot;
 using engine::Vec3;
@@ -242,10 +245,12 @@ TEST_F(AttractorTest, AnOnForeverRadioThatDoesNotStartOnStartsOffAndLuresNoOne) 
   ASSERT_TRUE(RunUntil([&] { return glm::distance(Where(enemy), {0, 0, 7}) < 0.1f; }, 150));
 }
 
-TEST_F(AttractorTest, ARadioWithoutInteractionPointsDrawsCharactersToItself) {
+TEST_F(AttractorTest, ARadioWithoutInteractionPointsSaysSoAndDrawsCharactersToItself) {
   AttractorController& radio = Radio("Radio", {0, 0, 8}, {}, true);
   Character& enemy = Enemy({-2.5f, 0, 8});
+  engine::LogCapture log;
   Run(2);
+  EXPECT_TRUE(log.Contains("FixtureLevel: Attractor_Radio: AttractorController has no interaction points"));
   EXPECT_FALSE(enemy.isOnWaypoints);
   EXPECT_LT(glm::distance(enemy.targetInteractionPoint, radio.transform().position()), 1e-4f);
   Run(100);
@@ -299,6 +304,51 @@ TEST_F(AttractorTest, EverySwitchIsRecordedWithACatchUpThatShowsTheStateBeforeIt
   switchOn.eventCall();
   EXPECT_TRUE(radio.notesFX);
   EXPECT_EQ(NewsPlaying(), 0) << "the replay's calls show the notes only; no sound";
+}
+
+TEST_F(AttractorTest, AReplayShowsTheCharactersWhereTheyWereAndPlaysNoNews) {
+  AttractorController& radio = Radio("Radio", {0, 0, 8}, {{-1, 0, -1}, {1, 0, -1}}, true);
+  Character& left = Enemy({-3, 0, 7});
+  Character& right = Enemy({3, 0, 7});
+  ASSERT_TRUE(RunUntil([&] { return glm::distance(Where(left), {-1, 0, 7}) < 0.01f; }, 150));
+  ReplayManager::StartRecordingReplay();
+  // Where each stood at every recorded step (a step's record shows from the next one): beside
+  // the radio, then on the way back once it has been switched off.
+  std::map<int, std::pair<Vec3, Vec3>> recorded;
+  auto record = [&] { recorded[ReplayManager::RecordingFrameIdx() + 1] = {Where(left), Where(right)}; };
+  for (int i = 0; i < 50; ++i) {
+    if (i == 20) radio.OnActionFromButton();  // off: they walk back
+    Run(1);
+    record();
+  }
+  ASSERT_TRUE(!left.isOnWaypoints && !right.isOnWaypoints) << "still on their way back";
+  ASSERT_EQ(NewsPlaying(), 0);
+  radio.OnActionFromButton();  // on again, news and all, as the replay starts
+  ASSERT_EQ(NewsPlaying(), 1);
+
+  ReplayManager::PlayReplay();
+  ASSERT_TRUE(ReplayManager::isPlayingReplay());
+  EXPECT_EQ(NewsPlaying(), 0) << "the replay stops the news";
+  EXPECT_TRUE(AttractorController::loopingSounds().empty());
+  int compared = 0;
+  bool shownBesideTheRadio = false;
+  float nearestToItsRoute = 1e9f;
+  for (int i = 0; i < 2000 && !ReplayManager::replayFinished(); ++i) {
+    Run(1);
+    if (ReplayManager::replayFinished()) break;  // the live motion has taken over again
+    auto it = recorded.find(ReplayManager::ReplayFrameIdx());
+    if (it == recorded.end()) continue;
+    ++compared;
+    EXPECT_LT(glm::distance(Where(left), it->second.first), 0.01f) << "step " << it->first;
+    EXPECT_LT(glm::distance(Where(right), it->second.second), 0.01f) << "step " << it->first;
+    if (glm::distance(Where(left), {-1, 0, 7}) < 0.02f) shownBesideTheRadio = true;
+    nearestToItsRoute = std::min(nearestToItsRoute, glm::distance(Where(left), {-3, 0, 7}));
+    EXPECT_EQ(NewsPlaying(), 0);
+  }
+  EXPECT_TRUE(ReplayManager::replayFinished());
+  EXPECT_GT(compared, 40);
+  EXPECT_TRUE(shownBesideTheRadio);
+  EXPECT_GT(nearestToItsRoute, 0.5f) << "shown on its way back, never put back on its route";
 }
 
 }  // namespace

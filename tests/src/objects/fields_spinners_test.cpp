@@ -231,7 +231,8 @@ TEST_F(FieldsSpinnersTest, ASpinnerWithoutAnAxisSaysSoAndTurnsAboutItsXAxis) {
   engine::LogCapture log;
   spinner.OnValueChanged();
   Run(1);
-  EXPECT_TRUE(log.Contains("spinAxis (0, 0, 0) has no direction; it turns about its x axis"));
+  EXPECT_TRUE(log.Contains("FixtureLevel: SpinningObject_Flap: SpinningObject.spinAxis (0, 0, 0) has no direction; it turns "
+                           "about its x axis"));
   EXPECT_EQ(spinner.Axis(), SpinningObject::kDefaultAxis);
   spinner.rb->AddTorque({0, 50, 50}, engine::ForceMode::Impulse);
   spinner.rb->AddTorque({10, 0, 0}, engine::ForceMode::Impulse);
