@@ -381,28 +381,35 @@ void LevelValidator::CheckWiringAndMovers(LevelCheck& check, Level& level) {
 
 void LevelValidator::CheckSwitchedProps(LevelCheck& check, Level& level) {
   const engine::SceneObject& root = level.sceneObject();
-  for (const AttractorController* radio : root.GetComponentsInChildren<AttractorController>(true))
-    if (radio->interactionPoints.empty())
-      check.problems.push_back(fmt::format("{} (Attractor) has no interaction points: the characters it lures would stand "
-                                           "inside it",
-                                           PathOf(radio->sceneObject(), root)));
   // What switches a shield: a button or a pick-up that names its prop.
   std::set<const BaseObject*> switched;
   for (const ButtonController* button : root.GetComponentsInChildren<ButtonController>(true))
     for (const auto& t : button->targets) switched.insert(t.get());
   for (const SwitchPickup* pickup : root.GetComponentsInChildren<SwitchPickup>(true))
     for (const auto& t : pickup->targets) switched.insert(t.get());
-  for (const Shield* shield : root.GetComponentsInChildren<Shield>(true))
-    if (!switched.count(shield->GetComponent<BaseObject>()))
-      check.problems.push_back(fmt::format("{} (Shield) has no button: nothing can switch it {}",
-                                           PathOf(shield->sceneObject(), root), shield->startOn ? "off" : "on"));
-  for (const SpinningObject* spinner : root.GetComponentsInChildren<SpinningObject>(true)) {
-    const engine::Vec3 a = spinner->spinAxis;
-    const float length = glm::length(a);
-    if (!std::isfinite(length) || length < 1e-6f)
-      check.problems.push_back(fmt::format("{} (SpinningObject): spinAxis ({}, {}, {}) has no direction; it would turn "
-                                           "about its x axis",
-                                           PathOf(spinner->sceneObject(), root), a.x, a.y, a.z));
+  // By the props' kinds: a file may leave a kind's behaviour out, to be added with its defaults.
+  for (const BaseObject* prop : root.GetComponentsInChildren<BaseObject>(true)) {
+    const std::string path = PathOf(prop->sceneObject(), root);
+    if (prop->objectType == ObjectType::Attractor) {
+      const AttractorController* radio = prop->GetComponent<AttractorController>();
+      if (!radio || radio->interactionPoints.empty())
+        check.problems.push_back(
+            fmt::format("{} (Attractor) has no interaction points: the characters it lures would stand inside it", path));
+    } else if (prop->objectType == ObjectType::Shield) {
+      const Shield* shield = prop->GetComponent<Shield>();
+      if (!switched.count(prop))
+        check.problems.push_back(fmt::format("{} (Shield) has no button: nothing can switch it {}", path,
+                                             !shield || shield->startOn ? "off" : "on"));
+    } else if (prop->objectType == ObjectType::SpinningObject) {
+      const SpinningObject* spinner = prop->GetComponent<SpinningObject>();
+      if (!spinner) continue;
+      const engine::Vec3 a = spinner->spinAxis;
+      const float length = glm::length(a);
+      if (!std::isfinite(length) || length < 1e-6f)
+        check.problems.push_back(fmt::format("{} (SpinningObject): spinAxis ({}, {}, {}) has no direction; it would turn "
+                                             "about its x axis",
+                                             path, a.x, a.y, a.z));
+    }
   }
 }
 

@@ -318,6 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadLevelCase{"RadioWithoutInteractionPoints", FixtureLevel("Bad", "", RadioWith("")),
                      "Radio (Attractor) has no interaction points"},
+        // A radio whose file leaves its behaviour to its defaults has none either.
+        BadLevelCase{"RadioWithoutItsBehaviour",
+                     FixtureLevel("Bad", "", R"(, {"name": "Radio", "position": [2, 0, 11], "components": [
+                       {"type": "BaseObject", "objectType": "Attractor", "meshName": "TV"}]})"),
+                     "Radio (Attractor) has no interaction points"},
         BadLevelCase{"ShieldWithoutAButton", FixtureLevel("Bad", "", ShieldWith("")),
                      "Field (Shield) has no button: nothing can switch it off"},
         // A pad wired to something else does not switch it either.
