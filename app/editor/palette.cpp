@@ -26,6 +26,7 @@ std::vector<PaletteEntry> BuildPalette() {
   }
   for (std::string_view shape : engine::EnumNames<ShapeTool::ShapeType>::Get())
     out.push_back({"Flat pieces", "Flat " + std::string(shape), ObjectType::StaticObject, {}, std::string(shape)});
+  out.push_back({"Flat pieces", "Switch token", ObjectType::StaticObject, {}, "Circle", true});
   return out;
 }
 
@@ -33,6 +34,14 @@ Json NewObjectEntry(const PaletteEntry& entry, const std::string& name, const en
   auto number = [](float f) { return engine::JsonFromFloat(f); };
   Json object = Json::object();
   object["name"] = name;
+  if (entry.switchToken) {
+    // A token lies on the floor, under the shots, which collect it as they cross it.
+    object["position"] = Json::array({number(position.x), 0.05, number(position.z)});
+    object["rotation"] = Json{{"euler", Json::array({90, 0, 0})}};
+    object["components"] = Json::array({Json{{"type", "ShapeTool"}, {"shapeType", "Circle"}, {"circleRadius", 0.5}},
+                                        Json{{"type", "SwitchPickup"}, {"targets", Json::array()}}});
+    return object;
+  }
   if (entry.flat()) {
     // A flat piece lies in the floor plane, its top a unit above the floor.
     object["position"] = Json::array({number(position.x), 1, number(position.z)});
@@ -51,6 +60,13 @@ Json NewObjectEntry(const PaletteEntry& entry, const std::string& name, const en
     // Characters face the player, as the shipped ones do.
     object["rotation"] = Json{{"euler", Json::array({0, 180, 0})}};
     components.push_back(Json{{"type", "Character"}});
+  }
+  if (entry.kind == ObjectType::Attractor) {
+    // Radios face the player, with a standing spot on either side of the front.
+    object["rotation"] = Json{{"euler", Json::array({0, 180, 0})}};
+    components.push_back(Json{{"type", "AttractorController"},
+                              {"interactionPoints", Json::array({Json{{"position", Json::array({-0.8, 0, -0.9})}},
+                                                                 Json{{"position", Json::array({0.8, 0, -0.9})}}})}});
   }
   object["components"] = components;
   return object;

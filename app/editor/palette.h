@@ -17,6 +17,7 @@ struct PaletteEntry {
   ObjectType kind = ObjectType::StaticObject;
   std::string meshName;
   std::string flatShape;  // "Box", "Circle" or "Polygon" for a flat piece, else empty
+  bool switchToken = false;  // the flat token a shot collects (a circle with a SwitchPickup)
   bool flat() const { return !flatShape.empty(); }
 };
 
@@ -24,7 +25,8 @@ struct PaletteEntry {
 std::vector<PaletteEntry> BuildPalette();
 
 // A new object of the entry standing at `position` (floor level for props, above it for flat
-// pieces), named `name`.
+// pieces, just above it for a token), named `name`. A new radio has two interaction points in
+// front of it, so the characters it lures do not stand inside it.
 Json NewObjectEntry(const PaletteEntry& entry, const std::string& name, const engine::Vec3& position);
 
 // Where a new object of the entry goes: characters and the player under the level root, other

@@ -46,15 +46,17 @@ struct SoundNames {
   static constexpr std::string_view RpgEquip = "RpgEquip";
   static constexpr std::string_view ShotgunReload = "ShotgunReload";
   static constexpr std::string_view RpgExplosion = "RpgExplosion";
+  static constexpr std::string_view ShieldOn = "ShieldOn";
+  static constexpr std::string_view ShieldOff = "ShieldOff";
 
-  static constexpr std::array<std::string_view, 38> allIds = {
+  static constexpr std::array<std::string_view, 40> allIds = {
       "",           PopupOpen,    PopupClose,       Fail,          Success,         StartLevel,
       ButtonTap,    BombExplosion, BossDead,        BossDeadWoosh, BossLaugh,       BossHit,
       ButtonToggle, DestructableHit, EnemyHit,      EnemyHitVoice, BloodSplat,      PistolShot,
       ShotgunShot,  RpgLaunch,    Ricochet,         SlowMotionImpact, SlowMotionWoosh, Domino,
       Aim,          DynamicSmash, RadioStatic,      RadioNews,     GrenadeEquip,    GrenadeThrow,
       GrenadeExplosion, GrenadeTimer, KatanaEquip,  KatanaSlash,   PistolEquip,     RpgEquip,
-      ShotgunReload, RpgExplosion};
+      ShotgunReload, RpgExplosion, ShieldOn,     ShieldOff};
 };
 
 struct MusicNames {

@@ -14,6 +14,7 @@
 #include "engine/render/camera.h"
 #include "src/audio/game_haptics.h"
 #include "src/characters/anim_state_hooks.h"
+#include "src/characters/attractor_controller.h"
 #include "src/characters/blood.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
@@ -112,6 +113,11 @@ void Character::Reflect(engine::FieldVisitor& v) {
   v.Field("shouldMove", shouldMove);
   v.Field("waitForButtonInput", waitForButtonInput);
   v.Field("direction", direction);
+}
+
+void Character::DeclareMethods(engine::MethodTable& table) {
+  CustomBehaviour::DeclareMethods(table);
+  table.Add("DisableTargetAttractor", [this] { DisableTargetAttractor(); });
 }
 
 void Character::OnValueChanged() {
@@ -278,6 +284,10 @@ void Character::StartWalking() {
   currentWaypoint = 0;
   nextWaypoint = 1;
   idleStartTime = walkStartTime = float(engine::Time::time());
+  // Where the route stands before its first step: a character lured during its first pause
+  // comes back here.
+  if (!waypoints.empty()) currentWaypointPosition = waypoints[0].position;
+  currentWaypointRotation = transform().rotation();
   if (waypoints.size() > 1)
     behaviourState = waypoints[0].idleDuration > std::numeric_limits<float>::min() ? BehaviourState::Idle
                                                                                    : BehaviourState::Moving;
@@ -309,7 +319,10 @@ bool Character::IsMoving() const {
 void Character::FixedUpdate() {
   if (!shouldMove || waitForButtonInput || hasBeenHit) return;
   if (ReplayManager::isPlayingReplay()) return;
-  RouteStep(float(engine::Time::time()), engine::Time::fixedDeltaTime());
+  const float now = float(engine::Time::time());
+  const float step = engine::Time::fixedDeltaTime();
+  AttractorStep(now, step);
+  RouteStep(now, step);
 }
 
 void Character::GoToWaypoint(int n) {
@@ -330,11 +343,164 @@ void Character::GoToWaypoint(int n) {
   }
 }
 
+void Character::InRangeOfAttractor(AttractorController* attractor) {
+  if (!attractor) return;
+  for (const auto& h : touchedAttractors)
+    if (h.get() == attractor) return;
+  touchedAttractors.emplace_back(attractor);
+}
+
+void Character::AttractorStep(float now, float step) {
+  engine::Rigidbody* body = rb.get();
+  const Vec3 at = body ? body->position() : transform().position();
+  if (AttractorController* t = targetAttractor.get(); !t || !t->TriggerActive()) targetAttractor.Reset();
+
+  // The radios that reached the character in the last step and are on, nearest first. The one it
+  // just switched off does not count (choosing it would take one of its points for nothing).
+  lastFrameTouchedAttractors = touchedAttractors;
+  std::vector<AttractorController*> lit;
+  for (const auto& h : lastFrameTouchedAttractors)
+    if (AttractorController* a = h.get(); a && a->TriggerActive() && a != lastDisabledAttractor.get()) lit.push_back(a);
+  std::stable_sort(lit.begin(), lit.end(), [&](AttractorController* a, AttractorController* b) {
+    return glm::distance(at, a->transform().position()) < glm::distance(at, b->transform().position());
+  });
+  if (!lit.empty() && !targetAttractor) {
+    targetAttractor = lit.front();
+    targetInteractionPoint = lit.front()->GetClosestInteractionPoint(at);
+    if (isOnWaypoints) {
+      isOnWaypoints = false;
+      returnPosition = currentWaypointPosition;
+      returnWaypointIdx = currentWaypoint;
+      returnBehaviourState = behaviourState;
+      returnWaypointTime = GetT();
+      returnDirection = direction;
+      currentAttractorPosition = at;
+      wantedAttractorRotation = body ? body->rotation() : transform().rotation();
+      engine::Log::Detail("isOnWaypoints");
+    }
+  }
+  touchedAttractors.clear();
+  if (targetAttractor && targetAttractor.get() == lastDisabledAttractor.get()) targetAttractor.Reset();
+
+  const engine::Vec2 limits = GameSettings::InGame().characterWalkSpeedLimits;
+  const float walk = math::Lerp(limits.x, limits.y, 0.5f);
+  auto faceAlong = [&](Vec3 offset) {
+    offset.y = 0;
+    if (glm::length(offset) > 0.001f) wantedAttractorRotation = math::LookRotation(offset);
+  };
+  AttractorController* target = targetAttractor.get();
+  if (target && !lastDisabledAttractor && !isOnWaypoints) {
+    if (glm::distance(at, targetInteractionPoint) <= 0.1f) {
+      // Its interaction: it stands at its point facing the radio and dances to it.
+      QueueSwitchOff(*target);
+      SetBool("IsMoving", false);
+      SetBool("Dance", true);
+      faceAlong(target->transform().position() - at);
+    } else {
+      SetBool("IsMoving", true);
+      SetBool("Dance", false);
+      CancelSwitchOff();
+    }
+    currentAttractorPosition = math::MoveTowards(at, targetInteractionPoint, walk * step);
+    faceAlong(currentAttractorPosition - at);
+    SetWalkSpeed(walk);
+    MoveOffRoute(step);
+    return;
+  }
+  CancelSwitchOff();
+  if (isOnWaypoints) return;
+  // Back to where it left the route.
+  SetBool("Dance", false);
+  currentAttractorPosition = math::MoveTowards(at, returnPosition, walk * step);
+  if (glm::distance(at, returnPosition) > 0.01f) {
+    faceAlong(currentAttractorPosition - at);
+    SetBool("IsMoving", true);
+    SetWalkSpeed(walk);
+    MoveOffRoute(step);
+    return;
+  }
+  SetBool("IsMoving", false);
+  MoveOffRoute(step);
+  // A character that syncs waits here for its route's clock to come by; one that stands still
+  // (a single waypoint) has no clock to wait for.
+  if (!waypointSyncing || waypoints.size() < 2) RejoinRoute(now);
+}
+
+void Character::MoveOffRoute(float step) {
+  engine::Rigidbody* body = rb.get();
+  const engine::Quat from = body ? body->rotation() : transform().rotation();
+  const engine::Quat turned = TurnTowards(from, wantedAttractorRotation, step);
+  if (body) {
+    body->MovePosition(currentAttractorPosition);
+    body->MoveRotation(turned);
+  } else {
+    transform().SetPositionAndRotation(currentAttractorPosition, turned);
+  }
+}
+
+void Character::RejoinRoute(float now) {
+  isOnWaypoints = true;
+  lastDisabledAttractor.Reset();
+  currentWaypointPosition = returnPosition;
+  SetBool("Dance", false);
+  if (waypoints.size() < 2) {
+    SetBool("IsMoving", false);
+    return;
+  }
+  behaviourState = returnBehaviourState;
+  direction = returnDirection;
+  GoToWaypoint(returnWaypointIdx);
+  engine::Rigidbody* body = rb.get();
+  engine::Quat rotation = body ? body->rotation() : transform().rotation();
+  Vec3 look = waypoints[size_t(nextWaypoint)].position - waypoints[size_t(currentWaypoint)].position;
+  look.y = 0;
+  if (math::SqrMagnitude(look) > 1e-8f) rotation = math::LookRotation(look);
+  currentWaypointRotation = rotation;
+  if (body) {
+    body->MovePosition(returnPosition);
+    body->MoveRotation(rotation);
+  } else {
+    transform().SetPositionAndRotation(returnPosition, rotation);
+  }
+  idleStartTime = walkStartTime = now - returnWaypointTime;
+  SetBool("IsMoving", behaviourState == BehaviourState::Moving);
+  if (behaviourState == BehaviourState::Idle) SetBool("Dance", waypoints[size_t(currentWaypoint)].dance);
+}
+
+void Character::QueueSwitchOff(AttractorController& target) {
+  if (isDisablingTargetAttractor) return;
+  if (target.SelectedPlayMode() != AttractorController::PlayMode::OnForever && !target.CharacterCanDeactivate()) return;
+  isDisablingTargetAttractor = true;
+  Invoke("DisableTargetAttractor", target.CharacterDeactivatesDuration());
+}
+
+void Character::CancelSwitchOff() {
+  if (!isDisablingTargetAttractor) return;
+  isDisablingTargetAttractor = false;
+  CancelInvoke("DisableTargetAttractor");
+}
+
+void Character::DisableTargetAttractor() {
+  if (hasBeenHit || ReplayManager::isPlayingReplay()) return;
+  lastDisabledAttractor = targetAttractor;
+  if (AttractorController* target = targetAttractor.get()) target->CharacterDisableTrigger();
+  targetAttractor.Reset();
+  CancelSwitchOff();
+}
+
 void Character::RouteStep(float now, float step) {
   const int count = int(waypoints.size());
-  if (count < 2 || !isOnWaypoints) return;
+  if (count < 2) return;
   currentWaypoint = std::clamp(currentWaypoint, 0, count - 1);
   nextWaypoint = std::clamp(nextWaypoint, 0, count - 1);
+  // Coming back from a radio: without syncing the character takes up its route where it left it
+  // once it is back there. Off the route the clock runs on, but the body and the animator are
+  // the radio's business.
+  const bool returning = !isOnWaypoints && !targetAttractor;
+  if (returning && !waypointSyncing && glm::distance(returnPosition, currentAttractorPosition) <= 0.1f) RejoinRoute(now);
+  auto animate = [&](const char* name, bool value) {
+    if (isOnWaypoints) SetBool(name, value);
+  };
   if (behaviourState == BehaviourState::Moving) {
     const Waypoint& from = waypoints[size_t(currentWaypoint)];
     const Waypoint& to = waypoints[size_t(nextWaypoint)];
@@ -348,14 +514,22 @@ void Character::RouteStep(float now, float step) {
     engine::Rigidbody* body = rb.get();
     const engine::Quat bodyRotation = body ? body->rotation() : transform().rotation();
     currentWaypointRotation = TurnTowards(bodyRotation, wantedWaypointRotation, step);
-    SetBool("IsMoving", true);
-    if (body) {
-      body->MovePosition(currentWaypointPosition);
-      body->MoveRotation(currentWaypointRotation);
-    } else {
-      transform().SetPositionAndRotation(currentWaypointPosition, currentWaypointRotation);
+    // Syncing: the route's clock takes the character back where it has got to, once it passes by.
+    if (!isOnWaypoints && !targetAttractor && waypointSyncing &&
+        glm::distance(currentWaypointPosition, currentAttractorPosition) <= 0.1f) {
+      isOnWaypoints = true;
+      lastDisabledAttractor.Reset();
     }
-    SetWalkSpeed(glm::length(to.position - from.position) / d);
+    if (isOnWaypoints) {
+      SetBool("IsMoving", true);
+      if (body) {
+        body->MovePosition(currentWaypointPosition);
+        body->MoveRotation(currentWaypointRotation);
+      } else {
+        transform().SetPositionAndRotation(currentWaypointPosition, currentWaypointRotation);
+      }
+      SetWalkSpeed(glm::length(to.position - from.position) / d);
+    }
     if (t / d > 1) {
       GoToWaypoint(nextWaypoint);
       const Waypoint& arrived = waypoints[size_t(currentWaypoint)];
@@ -364,8 +538,8 @@ void Character::RouteStep(float now, float step) {
       if (i > 0.001f) {
         idleStartTime = segmentEnd;
         behaviourState = BehaviourState::Idle;
-        SetBool("IsMoving", false);
-        SetBool("Dance", arrived.dance);
+        animate("IsMoving", false);
+        animate("Dance", arrived.dance);
         doWave = arrived.wave;
         if (doWave && i > 1) doWaveTime = now + math::Lerp(0.0f, i - 1, engine::Random::value());
         else if (doWave) doWave = false;  // waving needs more than a second of pause
@@ -378,12 +552,12 @@ void Character::RouteStep(float now, float step) {
     const float i = waypoints[size_t(currentWaypoint)].idleDuration;
     if (doWave && now > doWaveTime) {
       doWave = false;
-      if (anim) anim->SetTrigger("Wave");
+      if (anim && isOnWaypoints) anim->SetTrigger("Wave");
     }
     if (i <= 0 || t / i > 1) {
       walkStartTime = now - (t - std::max(0.0f, i));
       behaviourState = BehaviourState::Moving;
-      SetBool("IsMoving", true);
+      animate("IsMoving", true);
     }
   }
 }
@@ -572,6 +746,7 @@ void Character::ForceKill() {
 
 void Character::StartedPlayback() {
   shouldMove = false;
+  CancelSwitchOff();
   if (anim) anim->SetEnabled(false);
 }
 
@@ -593,6 +768,7 @@ void Character::Hit(bool doHit) {
   }
   if (anim) anim->SetEnabled(false);
   shouldMove = false;
+  CancelSwitchOff();  // a fallen character switches no radio off
   if (doHit) {
     GameHaptics::Haptic(engine::HapticKind::MediumImpact);
     if (GameController* controller = Controller()) {

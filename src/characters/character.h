@@ -25,6 +25,7 @@ class Animator;
 
 namespace trickshot {
 
+class AttractorController;
 class HealthBar;
 class ParticleFXBasic;
 
@@ -109,6 +110,23 @@ class Character : public CustomBehaviour {
   bool whiteFlash = false;
   bool whiteFlashIn = false;
   float whiteFlashTime = 0;
+  // --- attractors (radios): off the route while walking to, standing at or returning from one ---
+  engine::Vec3 currentAttractorPosition{0};
+  engine::Quat wantedAttractorRotation{1, 0, 0, 0};
+  engine::Handle<AttractorController> targetAttractor;  // the radio being walked to or stood at
+  engine::Vec3 targetInteractionPoint{0};
+  // The route as it was left: where, which waypoint, how far into its pause or segment, which way.
+  engine::Vec3 returnPosition{0};
+  int returnWaypointIdx = 0;
+  float returnWaypointTime = 0;
+  BehaviourState returnBehaviourState = BehaviourState::Idle;
+  int returnDirection = 1;
+  // The radios whose trigger reached the character during the last physics step.
+  std::vector<engine::Handle<AttractorController>> lastFrameTouchedAttractors;
+  std::vector<engine::Handle<AttractorController>> touchedAttractors;
+  // The radio this character just switched off; it is not lured by it again until back on its route.
+  engine::Handle<AttractorController> lastDisabledAttractor;
+  bool isDisablingTargetAttractor = false;  // a switch-off is scheduled
 
   CharacterTypeEnum CharacterType() const { return characterType; }
   bool HasBeenHit() const { return hasBeenHit; }
@@ -130,6 +148,10 @@ class Character : public CustomBehaviour {
   // The level is being skipped: dies without a report and without the level-state guard.
   void ForceKill();
   void StartedPlayback();
+  // A radio's trigger reaches the character in this physics step (each radio is kept once).
+  void InRangeOfAttractor(AttractorController* attractor);
+  // The scheduled switch-off of the radio the character stands at.
+  void DisableTargetAttractor();
   void OnActionFromButton() override;
   void DoOutline();
   void RemoveOutline();
@@ -154,9 +176,19 @@ class Character : public CustomBehaviour {
   void OnTriggerEnter(engine::Collider& other) override;
   void OnCollisionEnter(const engine::Collision& collision) override;
   void Reflect(engine::FieldVisitor& v) override;
+  void DeclareMethods(engine::MethodTable& table) override;
 
  private:
+  // The radios first (choosing one, walking to it, standing, walking back), then the route.
+  void AttractorStep(float now, float step);
   void RouteStep(float now, float step);
+  // Schedules the switch-off of `target` (once) when its mode or flags let a character do it.
+  void QueueSwitchOff(AttractorController& target);
+  void CancelSwitchOff();
+  // Moves the body to currentAttractorPosition, turning towards wantedAttractorRotation.
+  void MoveOffRoute(float step);
+  // Back on the route where it was left: waypoint, direction, state and its clock.
+  void RejoinRoute(float now);
   void GoToWaypoint(int n);
   void SetWalkSpeed(float w);
   void UpdateOutline(float dt);

@@ -4,12 +4,14 @@
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
 #include "engine/data/instantiate.h"
+#include "engine/physics/joint.h"
 #include "src/game/game_manager.h"
 #include "src/game/game_settings.h"
 #include "src/game/level_assets.h"
 #include "src/game/player_data_util.h"
 #include "src/audio/sound_manager.h"
 #include "src/audio/sound_names.h"
+#include "src/characters/attractor_controller.h"
 #include "src/objects/bomb.h"
 #include "src/player/player_controller.h"
 #include "src/replay/replay_manager.h"
@@ -26,6 +28,7 @@ namespace trickshot {
 using LevelState = PlayerData::LevelStateEnum;
 
 void GameController::LoadLevel() {
+  AttractorController::StopAllLoopingSounds();
   ReplayManager::ResetReplayData();
   PlayerData::hostageWasHit = false;
   Level* level = nullptr;
@@ -190,14 +193,22 @@ bool GameController::AnyBombBurning() {
 bool GameController::TremblesInPlace(engine::Rigidbody& body) {
   const double now = engine::Time::time();
   const engine::Vec3 at = body.position();
+  const engine::Quat turn = body.rotation();
   auto it = std::find_if(restSamples_.begin(), restSamples_.end(), [&](auto& s) { return s.body.get() == &body; });
   if (it == restSamples_.end()) {
-    restSamples_.push_back({&body, at, now});
+    restSamples_.push_back({&body, at, turn, now});
     return false;
   }
   if (now - it->time < kTrembleSeconds) return false;
-  const bool stayed = glm::distance(at, it->position) < kTrembleDistance;
+  // A body on an axle (a spinner, hinged to the world) is moving while it turns, though it stays
+  // in its place. Loose bodies are judged by their place only: a limb jammed against a wall
+  // twists back and forth for ever.
+  const engine::HingeJoint* axle = body.GetComponent<engine::HingeJoint>();
+  const bool onAxle = axle && !axle->connectedBody;
+  const bool stayed = glm::distance(at, it->position) < kTrembleDistance &&
+                      (!onAxle || engine::math::Angle(turn, it->rotation) < kTrembleDegrees);
   it->position = at;
+  it->rotation = turn;
   it->time = now;
   return stayed;
 }

@@ -84,14 +84,17 @@ class GameController : public engine::Behaviour {
 
  private:
   int64_t watchJoinStep_ = -1;  // the physics step in which a body last joined the watch list
-  // Whether a watched body has stayed within kTrembleDistance of where it was kTrembleSeconds ago
-  // (it counts as at rest though its speed says otherwise); checked once a second per body.
+  // Whether a watched body has stayed within kTrembleDistance of its place (and, on an axle,
+  // within kTrembleDegrees of its turn) kTrembleSeconds ago (it counts as at rest though its speed says otherwise); checked once a
+  // second per body.
   bool TremblesInPlace(engine::Rigidbody& body);
   static constexpr double kTrembleSeconds = 1;
   static constexpr float kTrembleDistance = 0.1f;
+  static constexpr float kTrembleDegrees = 10;
   struct RestSample {
     engine::Handle<engine::Rigidbody> body;
     engine::Vec3 position{0};
+    engine::Quat rotation{1, 0, 0, 0};
     double time = 0;
   };
   std::vector<RestSample> restSamples_;

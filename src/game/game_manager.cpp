@@ -1,5 +1,7 @@
 #include "src/game/game_manager.h"
 
+#include "src/characters/attractor_controller.h"
+
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -303,6 +305,7 @@ void GameManager::LoadAndStartCurrentLevelEditor() {
     engine::Log::Warning("No test level is set; nothing to start");
     return;
   }
+  AttractorController::StopAllLoopingSounds();
   ReplayManager::ResetReplayData();
   Level* copy = engine::Instantiate(*source, nullptr, false);
   if (!copy) {

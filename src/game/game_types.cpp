@@ -26,6 +26,10 @@
 #include "src/objects/object_controller_base.h"
 #include "src/objects/object_movement_controller.h"
 #include "src/objects/proximity_trigger.h"
+#include "src/objects/shield.h"
+#include "src/objects/spinning_object.h"
+#include "src/objects/switch_pickup.h"
+#include "src/characters/attractor_controller.h"
 #include "src/meshes/shape_tool.h"
 #include "src/characters/character.h"
 #include "src/game/game_controller.h"
@@ -89,6 +93,10 @@ void RegisterGameTypes() {
   engine::RegisterComponentType<ProximityTrigger>();
   engine::RegisterComponentType<FlatProxy>();
   engine::RegisterComponentType<Bomb>();
+  engine::RegisterComponentType<Shield>();
+  engine::RegisterComponentType<SpinningObject>();
+  engine::RegisterComponentType<SwitchPickup>();
+  engine::RegisterComponentType<AttractorController>();
   engine::RegisterComponentType<CollisionRelay>();
   engine::RegisterComponentType<Character>();
   engine::RegisterComponentType<CharecterPart>();

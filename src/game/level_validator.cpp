@@ -27,6 +27,10 @@
 #include "engine/physics2d/polygon2d.h"
 #include "src/ui/localization.h"
 #include "src/objects/bomb.h"
+#include "src/characters/attractor_controller.h"
+#include "src/objects/shield.h"
+#include "src/objects/spinning_object.h"
+#include "src/objects/switch_pickup.h"
 
 #include <fmt/format.h>
 
@@ -262,6 +266,7 @@ LevelCheck LevelValidator::ValidateDocument(const engine::Json* json, engine::Da
   CheckMeshesAndCast(check, *level);
   CheckWiringAndMovers(check, *level);
   CheckFlatShapes(check, *level);
+  CheckSwitchedProps(check, *level);
   Progress(fmt::format("{}: building a copy for the wall check", file));
   CheckCharactersClearOfWalls(check, *level);
   return check;
@@ -371,6 +376,40 @@ void LevelValidator::CheckWiringAndMovers(LevelCheck& check, Level& level) {
     if (mover->enableSeparateMoveUpDown()) positive("moveDownDuration", mover->moveDownDuration);
     for (auto [field, value] : {std::pair{"moveUpWait", mover->moveUpWait}, std::pair{"moveDownWait", mover->moveDownWait}})
       if (value < 0) check.problems.push_back(fmt::format("{} (MoveableObject): {} is {} s; a wait cannot be negative", where, field, value));
+  }
+}
+
+void LevelValidator::CheckSwitchedProps(LevelCheck& check, Level& level) {
+  const engine::SceneObject& root = level.sceneObject();
+  // What switches a shield: a button or a pick-up that names its prop.
+  std::set<const BaseObject*> switched;
+  for (const ButtonController* button : root.GetComponentsInChildren<ButtonController>(true))
+    for (const auto& t : button->targets) switched.insert(t.get());
+  for (const SwitchPickup* pickup : root.GetComponentsInChildren<SwitchPickup>(true))
+    for (const auto& t : pickup->targets) switched.insert(t.get());
+  // By the props' kinds: a file may leave a kind's behaviour out, to be added with its defaults.
+  for (const BaseObject* prop : root.GetComponentsInChildren<BaseObject>(true)) {
+    const std::string path = PathOf(prop->sceneObject(), root);
+    if (prop->objectType == ObjectType::Attractor) {
+      const AttractorController* radio = prop->GetComponent<AttractorController>();
+      if (!radio || radio->interactionPoints.empty())
+        check.problems.push_back(
+            fmt::format("{} (Attractor) has no interaction points: the characters it lures would stand inside it", path));
+    } else if (prop->objectType == ObjectType::Shield) {
+      const Shield* shield = prop->GetComponent<Shield>();
+      if (!switched.count(prop))
+        check.problems.push_back(fmt::format("{} (Shield) has no button: nothing can switch it {}", path,
+                                             !shield || shield->startOn ? "off" : "on"));
+    } else if (prop->objectType == ObjectType::SpinningObject) {
+      const SpinningObject* spinner = prop->GetComponent<SpinningObject>();
+      if (!spinner) continue;
+      const engine::Vec3 a = spinner->spinAxis;
+      const float length = glm::length(a);
+      if (!std::isfinite(length) || length < 1e-6f)
+        check.problems.push_back(fmt::format("{} (SpinningObject): spinAxis ({}, {}, {}) has no direction; it would turn "
+                                             "about its x axis",
+                                             path, a.x, a.y, a.z));
+    }
   }
 }
 

@@ -4,8 +4,9 @@
 // mesh library lacks, the shot list and the three-star count, the boss flag against the funnel's
 // rule, a missing player or target, characters whose capsule (at their place or at any point of
 // their route) overlaps a wall or other static prop, buttons wired to nothing, to themselves or in
-// a cycle, moving props whose way takes no time or ends inside a wall, and flat shapes that cannot
-// be built (an outline that crosses itself or has fewer than three points, an outline thickness
+// a cycle, moving props whose way takes no time or ends inside a wall, radios without interaction
+// points, shields that no button switches, spinners whose axis has no direction, and flat shapes
+// that cannot be built (an outline that crosses itself or has fewer than three points, an outline thickness
 // that is not positive) or that do not lie flat on the floor; and the settings and text data, whose
 // values outside their ranges every level would meet. `trickshot --validate` prints its lines.
 #pragma once
@@ -85,6 +86,8 @@ class LevelValidator {
   void CheckWiringAndMovers(LevelCheck& check, class Level& level);
   // Flat shapes that cannot be built or do not lie flat on the floor.
   void CheckFlatShapes(LevelCheck& check, class Level& level);
+  // Radios without interaction points, shields that nothing switches, spinners without an axis.
+  void CheckSwitchedProps(LevelCheck& check, class Level& level);
   void Progress(const std::string& line) const {
     if (progress_) progress_(line);
   }

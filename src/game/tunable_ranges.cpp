@@ -142,6 +142,29 @@ const FieldRange kDynamicObjectController[] = {
     {"moveForce", 0, 100000, "force over one step"},
 };
 
+// A radio: its times, its lure and its standing spots.
+const FieldRange kAttractorController[] = {
+    {"characterDeactivatesDuration", 0, 3600, "s"},
+    {"enableForXSecDuration", 0, 3600, "s"},
+    {"triggerRadius", 0, 100, "u"},
+    {"interactionPoints", 0, 32, "points"},
+    {"interactionPoints[].position", -100, 100, "u from the radio"},
+};
+
+// A spinner: its preset and its axis (any length; only its direction counts).
+const FieldRange kSpinningObject[] = {
+    {"physicsSettingName", 0, kNameBytes, "bytes"},
+    {"moveForce", 0, 100000, "force over one step"},
+    {"spinAxis", -1000, 1000, "axis units"},
+};
+
+// A pick-up's flight into the shot that collects it, and the props it switches.
+const FieldRange kSwitchPickup[] = {
+    {"duration", 0, 60, "s"},
+    {"velocityDampening", 0, 1, "x per frame"},
+    {"targets", 0, 64, "props"},
+};
+
 }  // namespace
 
 void RegisterTunableRanges() {
@@ -151,6 +174,9 @@ void RegisterTunableRanges() {
   engine::RegisterFieldRanges("BaseObject", kBaseObject);
   engine::RegisterFieldRanges("Character", kCharacter);
   engine::RegisterFieldRanges("DynamicObjectController", kDynamicObjectController);
+  engine::RegisterFieldRanges("AttractorController", kAttractorController);
+  engine::RegisterFieldRanges("SpinningObject", kSpinningObject);
+  engine::RegisterFieldRanges("SwitchPickup", kSwitchPickup);
 }
 
 }  // namespace trickshot

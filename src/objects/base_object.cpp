@@ -7,6 +7,7 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/renderer.h"
+#include "src/characters/attractor_controller.h"
 #include "src/characters/character.h"
 #include "src/game/color_styles.h"
 #include "src/game/game_manager.h"
@@ -21,6 +22,8 @@
 #include "src/objects/bomb.h"
 #include "src/objects/dynamic_object_controller.h"
 #include "src/objects/object_movement_controller_3d.h"
+#include "src/objects/shield.h"
+#include "src/objects/spinning_object.h"
 #include "src/replay/replay_controller.h"
 
 #include <algorithm>
@@ -79,8 +82,11 @@ void BaseObject::Reflect(engine::FieldVisitor& v) {
   v.Field("dynamicObjectController", dynamicObjectController);
   v.Field("buttonController", buttonController);
   v.Field("characterObj", characterObj);
-  v.Field("destructibleObj", destructibleObj);
   v.Field("bombObj", bombObj);
+  v.Field("spinningObj", spinningObj);
+  v.Field("destructibleObj", destructibleObj);
+  v.Field("shieldObj", shieldObj);
+  v.Field("attractorCtrl", attractorCtrl);
   v.Field("meshName", meshName);
   v.Field("startMovementOnBulletHit", startMovementOnBulletHit);
   v.Field("startMovementOnDynamicHit", startMovementOnDynamicHit);
@@ -311,9 +317,10 @@ void BaseObject::ValidateControlls() {
   ValidateControll(exit, characterObj, objectType == ObjectType::Character);
   ValidateControll(exit, bombObj, objectType == ObjectType::Bomb);
   ValidateControll(exit, buttonController, objectType == ObjectType::Button);
-  // SpinningObject: its class is not built yet.
+  ValidateControll(exit, spinningObj, objectType == ObjectType::SpinningObject);
   ValidateControll(exit, destructibleObj, objectType == ObjectType::Destructible);
-  // Shield and AttractorController: not built yet.
+  ValidateControll(exit, shieldObj, objectType == ObjectType::Shield);
+  ValidateControll(exit, attractorCtrl, objectType == ObjectType::Attractor);
   playerController.Reset();
   if (objectType != ObjectType::Player) return;
   PlayerController* player = GetComponentInChildren<PlayerController>(true);
@@ -470,7 +477,7 @@ void BaseObject::OnRemovedFromButton() {
     bomb->RemovedFromButton();
     RebuildModel();
   }
-  // The attractor controller is told here (its class wires here).
+  if (AttractorController* attractor = attractorCtrl.get()) attractor->RemovedFromButton();
   selectedColorIndex = GetDefaultColorIndex();
   isConnectedToButton = false;
   connectedButton.Reset();
@@ -500,7 +507,9 @@ void BaseObject::HitByBullet(const engine::Vec3& point, const engine::Vec3& norm
     case ObjectType::Player:
       if (PlayerController* p = playerController.get()) p->HitByBullet(point, normal, bulletDirection, bulletType);
       break;
-    // AttractorController.HitByBullet: not built yet.
+    case ObjectType::Attractor:
+      if (AttractorController* a = attractorCtrl.get()) a->HitByBullet(point, normal, bulletType);
+      break;
     default:
       break;
   }
@@ -521,7 +530,9 @@ void BaseObject::BombHit(const engine::Vec3& force) {
     case ObjectType::Bomb:
       if (Bomb* b = bombObj.get()) b->BombHit(force);
       break;
-    // AttractorController.BombHit: its class wires here.
+    case ObjectType::Attractor:
+      if (AttractorController* a = attractorCtrl.get()) a->BombHit(force);
+      break;
     default:
       break;
   }
@@ -545,7 +556,12 @@ void BaseObject::OnActionFromButton() {
     case ObjectType::Bomb:
       if (Bomb* b = bombObj.get()) b->Explode();
       break;
-    // Shield.ToggleShield and AttractorController.OnActionFromButton: their classes wire here.
+    case ObjectType::Shield:
+      if (Shield* shield = shieldObj.get()) shield->ToggleShield();
+      break;
+    case ObjectType::Attractor:
+      if (AttractorController* a = attractorCtrl.get()) a->OnActionFromButton();
+      break;
     default:
       break;
   }
@@ -556,8 +572,8 @@ void BaseObject::StartMovement() {
   if (ObjectMovementController3D* mover = objectMovementController.get()) mover->StartMovement();
 }
 
-void BaseObject::InRangeOfAttractor(AttractorController* /*attractor*/) {
-  // Character.InRangeOfAttractor: Character has no such entry yet.
+void BaseObject::InRangeOfAttractor(AttractorController* attractor) {
+  if (Character* c = characterObj.get()) c->InRangeOfAttractor(attractor);
 }
 
 void BaseObject::OnStartPlayback() {

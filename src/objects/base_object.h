@@ -24,14 +24,16 @@
 
 namespace trickshot {
 
+class AttractorController;
+class Bomb;
 class ButtonController;
 class Character;
 class Destructible;
 class DynamicObjectController;
-class ReplayController;
-class AttractorController;
-class Bomb;
 class PlayerController;
+class ReplayController;
+class Shield;
+class SpinningObject;
 struct ColorStyleData;
 
 class BaseObject : public CommonBehaviour {
@@ -48,10 +50,10 @@ class BaseObject : public CommonBehaviour {
   engine::Handle<ButtonController> buttonController;                    // Button
   engine::Handle<Character> characterObj;                               // Character
   engine::Handle<Bomb> bombObj;                                         // Bomb
-  // spinningObj (SpinningObject): its class is not built yet.
-  engine::Handle<Destructible> destructibleObj;  // Destructible
-  // shieldObj (Shield): its class is not built yet.
-  // attractorCtrl (Attractor): its class is not built yet.
+  engine::Handle<SpinningObject> spinningObj;                           // SpinningObject
+  engine::Handle<Destructible> destructibleObj;                         // Destructible
+  engine::Handle<Shield> shieldObj;                                     // Shield
+  engine::Handle<AttractorController> attractorCtrl;                    // Attractor
   engine::Handle<PlayerController> playerController;  // Player: found on the template copy
   std::string meshName;
   bool startMovementOnBulletHit = false;

@@ -37,11 +37,6 @@ void Bomb::DeclareMethods(engine::MethodTable& m) {
   m.Add("FuseDone", [this] { FuseDone(); });
 }
 
-std::string Bomb::Where() const {
-  const Level* level = GetComponentInParent<Level>(true);
-  return (level ? level->LevelName() + ": " : std::string()) + sceneObject().name();
-}
-
 void Bomb::OnValueChanged() {
   EnsureRigidbody();
   hasExploded = false;

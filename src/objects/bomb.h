@@ -72,8 +72,6 @@ class Bomb : public CustomBehaviour {
  private:
   // The delayed end of a burning fuse.
   void FuseDone();
-  // The level's name and this prop's, for messages about authored values.
-  std::string Where() const;
   bool fuseBurning_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "src/foundation/small_components.h"
 
 #include <memory>
+#include <string>
 
 namespace trickshot {
 
@@ -24,6 +25,9 @@ class CustomBehaviour : public CommonBehaviour {
   virtual void OnActionFromButton() {}
   // Tint with a button's material.
   virtual void ApplyColorOnConnectedObject(const std::shared_ptr<engine::Material>&) {}
+
+  // "<level>: <prop>", for the lines that report a prop's bad settings.
+  std::string Where() const;
 };
 
 }  // namespace trickshot

@@ -18,7 +18,9 @@
 #include "src/objects/button_object.h"
 #include "src/objects/destructible_part.h"
 #include "src/objects/flat_proxy.h"
+#include "src/objects/collectible_controller_base.h"
 #include "src/objects/proximity_trigger.h"
+#include "src/objects/shield.h"
 #include "src/player/shot_path.h"
 #include "src/replay/replay_controller.h"
 
@@ -56,8 +58,9 @@ void Bullet::Awake() {
 void Bullet::Start() {
   listeners_ = ReplayManager::AddListeners({}, {}, [this] { StartReplay(); }, [this] { FinishedReplay(); });
   replayCtrl = sceneObject().EnsureComponent<ReplayController>();
-  // The player's reach in the flat world: flat proximity boxes notice his shots in flight.
-  if (engine::FindObjectOfType<ProximityTrigger>()) {
+  // The player's reach in the flat world: flat proximity boxes and pick-ups notice his shots in
+  // flight.
+  if (engine::FindObjectOfType<ProximityTrigger>() || engine::FindObjectOfType<CollectibleControllerBase>()) {
     const int layer = LayerManager::Instance() ? LayerManager::Instance()->playerLayer : 0;
     engine::Handle<Bullet> self(this);
     FlatProxy::Follow(sceneObject(), ProximityTrigger::kPlayerTag, layer, FlatProxy::kShotWidth,
@@ -78,6 +81,7 @@ void Bullet::StartMoving(const std::vector<Vec3>& aPath, const std::vector<Vec3>
   if (const BulletSetting* s = GameSettings::Player().GetBulletSetting(type)) bulletSetting = *s;
   speed = bulletSetting.speed;
   if (mr) mr->SetEnabled(true);
+  if (distTravelled == 0) lastRicochet_ = nullptr;  // a new shot
   if (resetBullet) {
     transform().SetLocalPosition({0, 0.5f, 0});
     if (trail) trail->Clear();
@@ -125,6 +129,7 @@ void Bullet::FixedUpdate() {
   std::sort(hits.begin(), hits.end(), [](auto& x, auto& y) { return x.distance < y.distance; });
   for (const engine::RaycastHit& hit : hits) {
     if (!hit.collider || std::find(touching.begin(), touching.end(), hit.collider) != touching.end()) continue;
+    if (hit.collider == lastRicochet_ && hit.distance < reach) continue;
     Vec3 reflected = engine::math::SafeNormalize(Flat(engine::math::Reflect(dir, hit.normal)));
     distanceTravelled += glm::length(hit.point - pos);
     engine::SceneObject& hitNode = hit.rigidbody ? hit.rigidbody->sceneObject() : hit.collider->sceneObject();
@@ -152,7 +157,9 @@ void Bullet::FixedUpdate() {
         ShotPath::GetPath(hit.point, reflected, ShotPath::PathMask(), newNormals,
                           std::max(0.0f, bulletSetting.maxDistance - distanceTravelled),
                           std::max(2, bulletSetting.maxBounces - pathIndex - 1));
-    AddBullethole(hit.point, hit.normal, &hit.collider->transform());
+    // A force field shows no holes.
+    if (!hitNode.GetComponentInParent<Shield>(true)) AddBullethole(hit.point, hit.normal, &hit.collider->transform());
+    lastRicochet_ = hit.collider;
     StartMoving(newPath, newNormals, distanceTravelled, false, bulletType);
     return;
   }

@@ -69,6 +69,9 @@ class Bullet : public engine::Behaviour {
   void FinishedReplay();
   engine::Routine DelayClearTrail();
   ReplayListeners listeners_;
+  // The collider of the last ricochet. The sweep reaches back one step behind the bullet, and a
+  // thin hull it has just left lies there; its back face is not met again.
+  engine::Collider* lastRicochet_ = nullptr;
 };
 
 }  // namespace trickshot

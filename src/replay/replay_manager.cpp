@@ -1,5 +1,7 @@
 #include "src/replay/replay_manager.h"
 
+#include "src/characters/attractor_controller.h"
+
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -148,6 +150,7 @@ void ReplayManager::PlayReplay() {
   SoundManager::PlaySound(boss ? SoundNames::BossDeadWoosh : SoundNames::SlowMotionWoosh);
   m->StartRoutine(HelperRoutines::WaitFor(GameSettings::Sound().slowMotionImpactDelay,
                                           [] { SoundManager::PlaySound(SoundNames::SlowMotionImpact); }));
+  AttractorController::StopAllLoopingSounds();
 }
 
 void ReplayManager::ResetReplayData() {

@@ -90,6 +90,8 @@ std::vector<ClipRecipe> Build() {
       Effect("ShotgunReload", 1, L::Handling, fx::ShotgunReload),
       Effect("RpgExplosion", 2, L::Blast, fx::RpgExplosion),
       Effect("MenuClick", 1, L::Interface, fx::MenuClick),
+      Effect("ShieldOn", 1, L::Handling, fx::ShieldOn),
+      Effect("ShieldOff", 1, L::Handling, fx::ShieldOff),
   };
   for (ClipRecipe& r : list) {
     if (r.name == "RadioNews") {

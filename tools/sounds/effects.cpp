@@ -586,4 +586,38 @@ Samples ShotgunReload(Rng& rng, int) {
   return out;
 }
 
+namespace {
+
+// A glassy hum gliding from `from` to `to` Hz: three slightly detuned partials with a fast shimmer,
+// over a band of fizz that follows the glide, swelling in and out.
+Samples FieldSweep(Rng& rng, float seconds, float from, float to) {
+  Curve glide = Glide(from, to, seconds);
+  Samples out(Frames(seconds), 0.0f);
+  const float partials[][2] = {{1.0f, 0.5f}, {1.503f, 0.3f}, {2.01f, 0.2f}};
+  for (const auto& p : partials) {
+    const float ratio = p[0];
+    Samples tone = Oscillator(Wave::Sine, seconds, [=](float t) { return glide(t) * ratio; });
+    MixAt(out, tone, 0, p[1]);
+  }
+  const float shimmer = rng.Range(22, 28);
+  Shape(out, [=](float t) { return 0.75f + 0.25f * std::sin(2 * kPi * shimmer * t); });
+  Samples fizz = Noise(rng, seconds);
+  SweepFilter(fizz, FilterKind::BandPass, [=](float t) { return glide(t) * 2.5f; }, 2.0f);
+  MixAt(out, fizz, 0, 0.35f);
+  AttackHoldRelease(out, 0.06f, 0.2f);
+  return out;
+}
+
+}  // namespace
+
+Samples ShieldOn(Rng& rng, int) { return FieldSweep(rng, 0.55f, 320, 1250); }
+
+Samples ShieldOff(Rng& rng, int) {
+  Samples out = FieldSweep(rng, 0.6f, 1250, 260);
+  Samples sparks = Crackle(rng, 0.6f, Ramp(40, 4, 0.6f));
+  Filter(sparks, FilterKind::HighPass, 2500, 0.7071f);
+  MixAt(out, sparks, 0, 0.6f);
+  return out;
+}
+
 }  // namespace trickshot::soundgen::effects

@@ -46,5 +46,8 @@ Samples KatanaSlash(Rng& rng, int variant);
 Samples PistolEquip(Rng& rng, int variant);
 Samples RpgEquip(Rng& rng, int variant);
 Samples ShotgunReload(Rng& rng, int variant);
+// A force field forming (a rising shimmer) and dissolving (the same falling, with a fizz).
+Samples ShieldOn(Rng& rng, int variant);
+Samples ShieldOff(Rng& rng, int variant);
 
 }  // namespace trickshot::soundgen::effects

@@ -25,6 +25,7 @@
 #include "src/objects/base_object.h"
 #include "src/objects/button_controller.h"
 #include "src/objects/flat_world.h"
+#include "src/objects/switch_pickup.h"
 #include "src/player/scripted_aim.h"
 #include "src/services/sdk_simulator.h"
 #include "tests/src/game_state_reset.h"
@@ -229,6 +230,36 @@ TEST_F(EditorSession, AReferenceIsWrittenAsTheTargetsId) {
   EXPECT_EQ(std::next(floorBase->begin()).key(), "id") << "the id follows the type, as in the shipped files";
   EXPECT_TRUE(editor_->Undo());
   EXPECT_FALSE(editor_->document().FindComponent(floor, "BaseObject")->contains("id"));
+}
+
+TEST_F(EditorSession, ANewRadioHasItsStandingSpotsAndATokenCanSwitchANewShield) {
+  const LevelPlace place = TinyPlace();
+  std::string error;
+  ASSERT_TRUE(editor_->Open(place, error)) << error;
+  const ObjectPath radio = editor_->Place(Entry(ObjectType::Attractor, "Radio"), Vec3(2, 0, 10));
+  const Json* points = editor_->document().FindComponent(radio, "AttractorController");
+  ASSERT_NE(points, nullptr);
+  EXPECT_EQ(points->at("interactionPoints").size(), 2u);
+  EXPECT_TRUE(editor_->Validate().empty()) << editor_->Validate().front();
+
+  // A shield that nothing switches is refused until a token is wired to it.
+  const ObjectPath field = editor_->Place(Entry(ObjectType::Shield, "ShieldWall2"), Vec3(-2, 0, 6));
+  std::vector<std::string> problems = editor_->Validate();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("(Shield) has no button"), std::string::npos) << problems[0];
+  const std::vector<PaletteEntry> palette = BuildPalette();
+  const auto tokenEntry = std::find_if(palette.begin(), palette.end(), [](const PaletteEntry& e) { return e.switchToken; });
+  ASSERT_NE(tokenEntry, palette.end());
+  const ObjectPath token = editor_->Place(*tokenEntry, Vec3(-1, 0, 4));
+  BaseObject* fieldProp = editor_->scene().TemplateObject(field)->GetComponent<BaseObject>();
+  ASSERT_TRUE(editor_->EditComponent(token, "SwitchPickup", 0, [&](engine::Component& c) {
+    dynamic_cast<SwitchPickup&>(c).targets.push_back(fieldProp);
+    return true;
+  }));
+  const std::string id = editor_->document().FindComponent(field, "BaseObject")->at("id");
+  EXPECT_EQ(editor_->document().FindComponent(token, "SwitchPickup")->at("targets"), Json::array({id}));
+  problems = editor_->Validate();
+  EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
 TEST_F(EditorSession, ALevelTheValidatorRejectsIsNotSaved) {

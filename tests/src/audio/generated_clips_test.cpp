@@ -28,7 +28,7 @@ const std::map<std::string, Span, std::less<>> kLengths = {
     {"GrenadeTimer", {2.0f, 2.0f}},    {"KatanaEquip", {0.4f, 1.0f}},     {"KatanaSlash", {0.15f, 0.4f}},
     {"PistolEquip", {0.2f, 0.5f}},     {"RpgEquip", {0.3f, 0.8f}},        {"ShotgunReload", {0.3f, 0.8f}},
     {"RpgExplosion", {1.4f, 2.6f}},    {"MenuClick", {0.02f, 0.1f}},      {"MainTrack", {20.0f, 40.0f}},
-    {"BossTrack", {20.0f, 40.0f}},
+    {"BossTrack", {20.0f, 40.0f}},     {"ShieldOn", {0.4f, 0.8f}},        {"ShieldOff", {0.4f, 0.8f}},
 };
 
 void ExpectClipsFit(const AudioData& data, std::string_view name) {

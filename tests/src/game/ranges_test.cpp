@@ -4,6 +4,7 @@
 #include "engine/data/data_asset.h"
 #include "engine/data/field_ranges.h"
 #include "engine/core/log.h"
+#include "src/characters/attractor_controller.h"
 #include "src/characters/character.h"
 #include "src/game/game_settings.h"
 #include "src/game/game_types.h"
@@ -11,6 +12,8 @@
 #include "src/game/tunable_ranges.h"
 #include "src/objects/base_object.h"
 #include "src/objects/dynamic_object_controller.h"
+#include "src/objects/spinning_object.h"
+#include "src/objects/switch_pickup.h"
 #include "src/ui/localization.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +95,17 @@ TEST_F(RangesTest, EveryRowNamesAFieldOfItsOwner) {
             std::vector<std::string>{});
   DynamicObjectController dynamic;
   EXPECT_EQ(engine::UnmatchedFieldRanges("DynamicObjectController", [&](engine::FieldVisitor& v) { dynamic.Reflect(v); }),
+            std::vector<std::string>{});
+  AttractorController radio;
+  radio.interactionPoints.resize(1);
+  EXPECT_EQ(engine::UnmatchedFieldRanges("AttractorController", [&](engine::FieldVisitor& v) { radio.Reflect(v); }),
+            std::vector<std::string>{});
+  SpinningObject spinner;
+  EXPECT_EQ(engine::UnmatchedFieldRanges("SpinningObject", [&](engine::FieldVisitor& v) { spinner.Reflect(v); }),
+            std::vector<std::string>{});
+  SwitchPickup pickup;
+  pickup.targets.resize(1);
+  EXPECT_EQ(engine::UnmatchedFieldRanges("SwitchPickup", [&](engine::FieldVisitor& v) { pickup.Reflect(v); }),
             std::vector<std::string>{});
   std::vector<LocalizedData> texts(1);
   std::vector<LocalizedAlert> alerts(1);

@@ -296,6 +296,52 @@ INSTANTIATE_TEST_SUITE_P(
                      "shots of type RocketLauncher need a projectile template (LevelAssets.rocketLauncher)"}),
     [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
 
+// The props that are switched or turn: a radio with `points`, a shield (with `padTargets` a pad
+// wired to it), a spinner turning about `axis`.
+std::string RadioWith(const std::string& points) {
+  return R"(, {"name": "Radio", "position": [2, 0, 11], "components": [{"type": "BaseObject", "objectType": "Attractor",
+      "meshName": "Radio"}, {"type": "AttractorController", "interactionPoints": [)" + points + "]}]}";
+}
+std::string ShieldWith(const std::string& padTargets) {
+  std::string text = R"(, {"name": "Field", "position": [-2, 0, 6], "components": [{"type": "BaseObject", "id": "field",
+      "objectType": "Shield", "meshName": "ShieldWall2"}, {"type": "Shield"}]})";
+  if (!padTargets.empty()) text += ButtonTo("Pad", "pad", padTargets);
+  return text;
+}
+std::string SpinnerWith(const std::string& axis) {
+  return R"(, {"name": "Wheel", "position": [-2, 2, 4], "components": [{"type": "BaseObject", "objectType": "SpinningObject",
+      "meshName": "PaddleWheel"}, {"type": "SpinningObject", "spinAxis": )" + axis + "}]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SwitchedProps, BadLevels,
+    ::testing::Values(
+        BadLevelCase{"RadioWithoutInteractionPoints", FixtureLevel("Bad", "", RadioWith("")),
+                     "Radio (Attractor) has no interaction points"},
+        // A radio whose file leaves its behaviour to its defaults has none either.
+        BadLevelCase{"RadioWithoutItsBehaviour",
+                     FixtureLevel("Bad", "", R"(, {"name": "Radio", "position": [2, 0, 11], "components": [
+                       {"type": "BaseObject", "objectType": "Attractor", "meshName": "TV"}]})"),
+                     "Radio (Attractor) has no interaction points"},
+        BadLevelCase{"ShieldWithoutAButton", FixtureLevel("Bad", "", ShieldWith("")),
+                     "Field (Shield) has no button: nothing can switch it off"},
+        // A pad wired to something else does not switch it either.
+        BadLevelCase{"ShieldWithAButtonForSomethingElse", FixtureLevel("Bad", "", ShieldWith(R"("pad")")),
+                     "Field (Shield) has no button"},
+        BadLevelCase{"SpinnerWithAZeroAxis", FixtureLevel("Bad", "", SpinnerWith("[0, 0, 0]")),
+                     "Wheel (SpinningObject): spinAxis (0, 0, 0) has no direction"}),
+    [](const ::testing::TestParamInfo<BadLevelCase>& param) { return std::string(param.param.what); });
+
+TEST_F(LevelValidatorTest, SwitchedPropsThatAreWiredAndTurnAboutAnAxisAreClean) {
+  Write(root / "Levels" / "Props.json", FixtureLevel("Props", "", RadioWith(R"({"position": [-1, 0, -1]})") +
+                                                                    ShieldWith(R"("field")") + SpinnerWith("[0, 0, 2]")));
+  Catalogue({"Levels/Props"});
+  Open();
+  const std::vector<LevelCheck> checks = Validate();
+  ASSERT_EQ(checks.size(), 1u);
+  EXPECT_TRUE(checks[0].clean()) << checks[0].problems.front();
+}
+
 TEST_F(LevelValidatorTest, AFunnelEntryWithoutAFileIsReported) {
   Write(root / "Levels" / "Good.json", FixtureLevel("Good"));
   Catalogue({"Levels/Good", "Levels/Missing"});
