@@ -30,6 +30,11 @@ namespace fs = std::filesystem;
 // in-process and the app's runs of one script do not yet share.
 const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29", "B30"};
 
+// Level files whose win the quick search cannot make, so only "no fewer shots win" is checked and
+// their solutions are the proof of the count. L33: its first shot collects a token lying below the
+// rays the search aims with.
+const std::set<std::string> kBeyondTheSearch = {"L33"};
+
 struct FunnelLevel {
   std::string funnel;
   int index;
@@ -74,6 +79,11 @@ TEST_P(LevelThreeStarCount, IsWhatTheSolutionUsesAndWhatTheSolverWinsWith) {
   EXPECT_EQ(fires, s.threeStars) << level.file << ": its solution wins with " << fires
                                  << " shots, but the three-star count is " << s.threeStars;
   const bool known = kKnownGenerous.count(level.file) > 0;
+  if (kBeyondTheSearch.count(level.file) > 0) {
+    EXPECT_FALSE(s.won()) << level.file << " is listed as beyond the search, but the check wins it with "
+                          << s.fewestShots() << " shots: take it off the list";
+    return;
+  }
   ASSERT_TRUE(s.won()) << level.file << ": the quick search finds no win within its three-star count " << s.threeStars
                        << " (searched up to " << s.searchedShots << " shots)";
   if (s.fewestShots() < s.threeStars) {
