@@ -4,6 +4,7 @@
 
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
@@ -69,6 +70,9 @@ bool LevelHost::Open(const Setup& setup, std::string& error) {
   // file, and every trial starts from the progress of a first install, as a fresh --data-dir does.
   engine::DataPaths::UseNoDataDirectory();
   engine::KeyValueStore::Default().Open({});
+  // The host forks its trial workers: no thread may be running then (sound decodes wait for the
+  // first play, which a solver's run never makes).
+  engine::AudioClip::SetDecodeOnWorkers(false);
 
   engine_.targetFrameRate = kFrameRate;
   engine::Device::SetUrlOpener([](const std::string&) { return true; });

@@ -3,6 +3,7 @@
 #include "app/solver/difficulty_table.h"
 #include "app/solver/level_host.h"
 #include "app/solver/worker_pool.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 
 #include <fmt/format.h>
@@ -52,6 +53,8 @@ std::string SolutionFileName(const std::string& levelName) {
 }
 
 std::vector<LevelSolution> SolveLevels(const SolveRequest& request) {
+  // Every solver process forks; none may start a thread (see LevelHost::Open).
+  engine::AudioClip::SetDecodeOnWorkers(false);
   auto parse = [](bool ok, const std::string& output, int index, int* funnelSize) {
     const nlohmann::json j = nlohmann::json::parse(output, nullptr, false);
     LevelSolution solution;

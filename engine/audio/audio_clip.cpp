@@ -3,12 +3,14 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -254,6 +256,12 @@ class DecodeWorkers {
 }  // namespace
 #endif
 
+namespace {
+std::atomic<bool> g_decodeOnWorkers{true};
+}  // namespace
+
+void AudioClip::SetDecodeOnWorkers(bool on) { g_decodeOnWorkers = on; }
+
 std::shared_ptr<AudioClip> AudioClip::LoadDeferred(std::vector<uint8_t> bytes, const std::string& path) {
 #if !defined(__EMSCRIPTEN__)
   if (bytes.size() < 4 || std::memcmp(bytes.data(), "OggS", 4) != 0) return LoadFromMemory(bytes, path);
@@ -274,6 +282,18 @@ std::shared_ptr<AudioClip> AudioClip::LoadDeferred(std::vector<uint8_t> bytes, c
   clip->sampleRate_ = r.rate;
   clip->channels_ = r.channels;
   clip->frames_ = size_t(r.frames);
+  if (!g_decodeOnWorkers) {
+    // Decoded when first asked for; the clip owns the work, so it holds no pointer back to itself.
+    AudioClip* target = clip.get();
+    clip->decoding_ = std::async(std::launch::deferred, [job, target, path] {
+                        if (!job->reader->ReadAll(target->samples_))
+                          Log::Error("Audio clip {}: the OGG Vorbis stream breaks after {} samples", path,
+                                     target->samples_.size());
+                        job->reader.reset();
+                        job->bytes = {};
+                      }).share();
+    return clip;
+  }
   clip->decoding_ = job->done.get_future().share();
   DecodeWorkers::Get().Run([job, clip, path] {
     if (!job->reader->ReadAll(clip->samples_))

@@ -33,6 +33,11 @@ class AudioClip : public Asset {
   // stream that breaks later is reported from the worker and keeps what decoded. The asset store
   // loads clips so, which keeps decoding out of start-up.
   static std::shared_ptr<AudioClip> LoadDeferred(std::vector<uint8_t> bytes, const std::string& path);
+  // Whether LoadDeferred decodes on worker threads (the default). When off, a deferred clip decodes
+  // on the thread that first asks for its samples, and no thread is started: a process that forks
+  // (the level solver's workers) turns it off first, since a child forked while a worker held a
+  // lock (the allocator's among them) would wait on it for ever.
+  static void SetDecodeOnWorkers(bool on);
 
   const std::string& name() const { return name_; }
   int sampleRate() const { return sampleRate_; }

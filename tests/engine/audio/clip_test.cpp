@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,33 @@ TEST(AudioClip, OggVorbisDecodesToTheTone) {
   int16_t peak = 0;
   for (int16_t s : clip->samples()) peak = std::max<int16_t>(peak, int16_t(std::abs(s)));
   EXPECT_GT(peak, 12000);  // encoded at half scale (16384)
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+size_t ThreadsOfThisProcess() {
+  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+TEST(AudioClip, ADeferredDecodeGivesTheSamplesOnWorkersOrWhenFirstAskedWithoutAThread) {
+  const std::string path = Fixture("tone_440hz_mono.ogg");
+  const auto whole = AudioClip::Load(path);
+  ASSERT_NE(whole, nullptr);
+  // Off first: this process has started no decode worker yet, and must not start one.
+  AudioClip::SetDecodeOnWorkers(false);
+  const size_t threads = ThreadsOfThisProcess();
+  const auto onDemand = AudioClip::LoadDeferred(FileBytes(path), path);
+  ASSERT_NE(onDemand, nullptr);
+  EXPECT_EQ(onDemand->frames(), whole->frames());
+  EXPECT_EQ(onDemand->samples(), whole->samples());
+  EXPECT_EQ(ThreadsOfThisProcess(), threads) << "a decode without workers started a thread";
+  AudioClip::SetDecodeOnWorkers(true);
+  const auto onWorkers = AudioClip::LoadDeferred(FileBytes(path), path);
+  ASSERT_NE(onWorkers, nullptr);
+  EXPECT_EQ(onWorkers->samples(), whole->samples());
 }
 
 TEST(AudioClip, BrokenOggIsReportedWithItsPath) {
