@@ -138,10 +138,19 @@ function checkScreen(shot, state, paths) {
     const [x, y, w, h] = e.rect;
     const control = p.includes("Button") || p.includes("Switch");
     const inset = control ? Math.max(h * 0.5, w * 0.08) + 2 : 12;
-    const got = shot.at(x + inset, y + h * (control ? 0.22 : 0.5));
-    const distance = Math.hypot(got[0] - e.color[0], got[1] - e.color[1], got[2] - e.color[2]);
-    assert.ok(distance < 0.12, `${p} at (${x + inset}, ${y + h * 0.22}) is ${got.map((c) => c.toFixed(2))}, ` +
-                               `its colour is ${e.color.slice(0, 3).map((c) => c.toFixed(2))} (${shot.file})`);
+    // A small square of pixels, most of which must be the element's colour: the victory popup's
+    // confetti falls in front of it and may cover a few of them.
+    const cx = x + inset, cy = y + h * (control ? 0.22 : 0.5);
+    const step = Math.max(1, Math.min(5, h * 0.04));
+    let matching = 0;
+    for (let i = -2; i <= 2; ++i)
+      for (let k = -2; k <= 2; ++k) {
+        const c = shot.at(cx + i * step, cy + k * step);
+        if (Math.hypot(c[0] - e.color[0], c[1] - e.color[1], c[2] - e.color[2]) < 0.12) ++matching;
+      }
+    const got = shot.at(cx, cy);
+    assert.ok(matching >= 13, `${p} at (${cx}, ${cy}) is ${got.map((c) => c.toFixed(2))} (${matching} of 25 ` +
+                              `pixels match), its colour is ${e.color.slice(0, 3).map((c) => c.toFixed(2))} (${shot.file})`);
   }
 }
 
