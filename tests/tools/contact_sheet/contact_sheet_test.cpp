@@ -31,12 +31,7 @@ constexpr std::array<std::uint8_t, 4> kRed = {255, 0, 0, 255}, kGreen = {0, 255,
                                       kWhite = {240, 240, 240, 255};
 
 TEST(ContactSheet, TilesFillRowsInOrderEachWithItsLabelBelow) {
-  SheetLayout layout;
-  layout.columns = 2;
-  layout.tileWidth = 20;
-  layout.tileHeight = 40;
-  layout.labelHeight = 20;
-  layout.gap = 4;
+  const SheetLayout layout{.columns = 2, .tileWidth = 20, .tileHeight = 40, .labelHeight = 20, .gap = 4};
   // Pictures twice the tile's size, of the tile's aspect: they fill their boxes.
   const Picture sheet = ComposeSheet({Solid(40, 80, kRed), Solid(40, 80, kGreen), Solid(40, 80, kBlue)},
                                      {"B05", "L16", "B20"}, layout);
@@ -54,12 +49,7 @@ TEST(ContactSheet, TilesFillRowsInOrderEachWithItsLabelBelow) {
 }
 
 TEST(ContactSheet, AWidePictureKeepsItsAspectCentredInItsBox) {
-  SheetLayout layout;
-  layout.columns = 1;
-  layout.tileWidth = 40;
-  layout.tileHeight = 40;
-  layout.labelHeight = 10;
-  layout.gap = 0;
+  const SheetLayout layout{.columns = 1, .tileWidth = 40, .tileHeight = 40, .labelHeight = 10, .gap = 0};
   const Picture sheet = ComposeSheet({Solid(80, 20, kRed)}, {""}, layout);
   // 80x20 fits a 40x40 box as 40x10, rows 15..24.
   EXPECT_EQ(CountPixels(sheet, 0, 0, 40, 40, kRed), 40 * 10);
@@ -69,12 +59,7 @@ TEST(ContactSheet, AWidePictureKeepsItsAspectCentredInItsBox) {
 }
 
 TEST(ContactSheet, AMissingPictureLeavesItsBoxDarkButKeepsItsLabel) {
-  SheetLayout layout;
-  layout.columns = 2;
-  layout.tileWidth = 30;
-  layout.tileHeight = 30;
-  layout.labelHeight = 20;
-  layout.gap = 2;
+  const SheetLayout layout{.columns = 2, .tileWidth = 30, .tileHeight = 30, .labelHeight = 20, .gap = 2};
   const Picture sheet = ComposeSheet({Picture{}, Solid(30, 30, kGreen)}, {"L01", "L02"}, layout);
   EXPECT_EQ(CountPixels(sheet, 2, 2, 32, 32, kGreen), 0);
   EXPECT_EQ(CountPixels(sheet, 34, 2, 64, 32, kGreen), 30 * 30);
@@ -86,12 +71,7 @@ TEST(ContactSheet, ShrinkingAveragesThePixelsATileCovers) {
   stripes.width = 2;
   stripes.height = 2;
   stripes.rgba = {255, 0, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255, 0, 0, 255, 255};  // red | blue columns
-  SheetLayout layout;
-  layout.columns = 1;
-  layout.tileWidth = 1;
-  layout.tileHeight = 1;
-  layout.labelHeight = 0;
-  layout.gap = 0;
+  const SheetLayout layout{.columns = 1, .tileWidth = 1, .tileHeight = 1, .labelHeight = 0, .gap = 0};
   const Picture sheet = ComposeSheet({stripes}, {}, layout);
   const std::array<std::uint8_t, 4> mixed = {127, 0, 127, 255};
   EXPECT_EQ(At(sheet, 0, 0), mixed);
