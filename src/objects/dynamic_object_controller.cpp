@@ -181,11 +181,15 @@ void DynamicObjectController::OnTriggerEnter(engine::Collider& other) {
   BreakRope();
   if (!hasRope) {
     engine::Vec3 bulletPosition = other.transform().position();
+    // Pushed level, away from the bullet: a prop's origin lies on the floor, and a push from the
+    // bullet towards it would press the prop into the floor (or lift it from a low shot).
+    engine::Rigidbody* body = rb.get();
     engine::Vec3 away = transform().position() - bulletPosition;
+    away.y = 0;
     float length = glm::length(away);
     if (length > 1e-6f) away /= length;
     engine::Vec3 at = applyForceHigher ? bulletPosition + engine::Vec3(0, kHigherForceOffset, 0) : bulletPosition;
-    if (engine::Rigidbody* body = rb.get()) body->AddForceAtPosition(away * moveForce, at, engine::ForceMode::Force);
+    if (body) body->AddForceAtPosition(away * moveForce, at, engine::ForceMode::Force);
   }
   AddRigidbodyToList();
   KillTargets();

@@ -3,6 +3,7 @@
 // props under test and a bare level controller whose watch list the dynamic props join.
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
@@ -257,6 +258,33 @@ TEST_F(PropsTest, ABulletPushesADynamicPropAwayAndPutsItOnTheWatchList) {
   EXPECT_TRUE(Watched(body));
 }
 
+// A prop's origin lies on the floor. However high the bullet strikes a tall prop, the push sends it
+// away level, with nearly all of the push's speed, instead of pressing it into the floor.
+TEST_F(PropsTest, ABulletAtAnyHeightPushesATallPropAwayLevel) {
+  Floor();
+  const std::vector<float> heights = {0.6f, 1.0f, 1.5f, 2.4f};
+  std::vector<BaseObject*> pillars;
+  for (size_t i = 0; i < heights.size(); ++i) {  // side by side, far enough apart not to meet
+    pillars.push_back(Prop(ObjectType::DynamicObject, "PillarTopple", {0, 0, 3.0f * float(i)}));
+    pillars.back()->dynamicObjectController->physicsSettingName = "Heavy";
+    pillars.back()->OnValueChanged();
+  }
+  Run(int(DynamicObjectController::kSettleSeconds * 50) + 2);
+  for (size_t i = 0; i < heights.size(); ++i) {
+    auto [lo, hi] = Bounds(*pillars[i]);
+    ASSERT_GT(hi.y - lo.y, 2.5f);  // a tall prop
+    Bullet({lo.x + 0.05f, heights[i], (lo.z + hi.z) / 2});
+  }
+  Run(2);
+  for (size_t i = 0; i < heights.size(); ++i) {
+    const DynamicObjectController& pillar = *pillars[i]->dynamicObjectController;
+    const engine::Rigidbody& body = *pillar.rb;
+    const float pushSpeed = pillar.moveForce * engine::Time::fixedDeltaTime() / body.mass();
+    EXPECT_GT(body.velocity().x, 0.75f * pushSpeed) << "struck at height " << heights[i];
+    EXPECT_LT(std::abs(body.velocity().z), 0.05f * pushSpeed) << "struck at height " << heights[i];
+  }
+}
+
 TEST_F(PropsTest, ABulletCutsARopeWithoutPushingAndExplosionsLeaveTheCutPropAlone) {
   BaseObject* weight = Prop(ObjectType::DynamicObject, "Weight", {0, 5, 0});
   DynamicObjectController& dynamic = *weight->dynamicObjectController;
@@ -272,7 +300,7 @@ TEST_F(PropsTest, ABulletCutsARopeWithoutPushingAndExplosionsLeaveTheCutPropAlon
   EXPECT_NEAR(body->position().y, 5, 1e-4f);  // it hangs
 
   auto [lo, hi] = Bounds(*weight);
-  Bullet({lo.x + 0.05f, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
+  Bullet({lo.x + 0.05f, std::atof(std::getenv("BY")), (lo.z + hi.z) / 2});
   Run(2);
   EXPECT_FALSE(body->isKinematic());
   EXPECT_TRUE(body->useGravity());
