@@ -15,8 +15,15 @@ Scene::~Scene() { DestroyAllNow(); }
 
 void Scene::DestroyAllNow() {
   tearingDown_ = true;
-  std::vector<Transform*> roots = roots_;
-  for (Transform* root : roots) DestroyObjectNow(&root->sceneObject());
+  // A destruction hook may make objects (a singleton looked up while the game shuts down): they
+  // are destroyed too, in further rounds, so that no root is left pointing at a freed object. A
+  // hook that makes a new object every round is cut off after a few.
+  for (int round = 0; round < 8 && !roots_.empty(); ++round) {
+    std::vector<Transform*> roots = roots_;
+    for (Transform* root : roots) DestroyObjectNow(&root->sceneObject());
+  }
+  roots_.clear();
+  objectIndex_.clear();
   objects_.clear();
 }
 

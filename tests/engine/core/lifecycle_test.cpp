@@ -51,6 +51,13 @@ class Rescuer : public Behaviour {
   Transform* to = nullptr;
   void OnDestroy() override { keep->SetParent(to); }
 };
+// Makes a new root object with a recorder when it is destroyed, as a singleton looked up from a
+// destruction hook does.
+class Reviver : public Behaviour {
+  TRICKSHOT_TYPE(Reviver)
+ public:
+  void OnDestroy() override { AddRecorder(CreateObject("late"), "late"); }
+};
 struct Focus : Behaviour {
   TRICKSHOT_TYPE(Focus)
  public:
@@ -137,6 +144,21 @@ TEST_F(LifecycleTest, DestructionIsDeferredToTheEndOfTheFrameAndHandlesTurnNull)
   EXPECT_FALSE(component);
   EXPECT_EQ(handle, nullptr);
   EXPECT_TRUE(engine.scene().roots().empty());
+}
+
+TEST(SceneTeardown, AnObjectMadeByADestructionHookIsDestroyedWithTheRest) {
+  g_events.clear();
+  {
+    Engine local;
+    CreateObject("editor")->AddComponent<Reviver>();
+    local.RunFrame(0.01f);
+    g_events.clear();
+    local.scene().DestroyAllNow();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"late.OnDisable", "late.OnDestroy"}));
+    EXPECT_TRUE(local.scene().roots().empty()) << "a root left behind points at a freed object";
+    g_events.clear();
+  }  // the engine's own teardown finds nothing left to destroy
+  EXPECT_EQ(g_events, std::vector<std::string>{});
 }
 
 TEST_F(LifecycleTest, ObjectDestroyedInUpdateGetsNoLaterHooksThatFrame) {
