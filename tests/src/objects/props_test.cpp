@@ -300,7 +300,7 @@ TEST_F(PropsTest, ABulletCutsARopeWithoutPushingAndExplosionsLeaveTheCutPropAlon
   EXPECT_NEAR(body->position().y, 5, 1e-4f);  // it hangs
 
   auto [lo, hi] = Bounds(*weight);
-  Bullet({lo.x + 0.05f, std::atof(std::getenv("BY")), (lo.z + hi.z) / 2});
+  Bullet({lo.x + 0.05f, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2});
   Run(2);
   EXPECT_FALSE(body->isKinematic());
   EXPECT_TRUE(body->useGravity());
