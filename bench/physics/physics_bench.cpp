@@ -143,10 +143,13 @@ int main(int argc, char** argv) {
 
   std::vector<Regime> regimes;
   std::string levelNote;
-  for (int n : only == "level" ? std::vector<int>{} : sizes) {
+  auto wanted = [&](const std::string& name) { return only.empty() || name.find(only) != std::string::npos; };
+  for (int n : sizes) {
+    if (!wanted("awake pile") && !wanted("resting pile") && !wanted("rays at rest")) break;
     const SceneDesc pile = WithComponentFrames(Pile(n));
-    const SceneDesc resting = WithComponentFrames(RestingPile(pile, SettledPoses(pile)));
     regimes.push_back({"awake pile", n, pile, false, false, kAwakeSteps});
+    if (!wanted("resting pile") && !wanted("rays at rest")) continue;  // settling a pile takes a while
+    const SceneDesc resting = WithComponentFrames(RestingPile(pile, SettledPoses(pile)));
     regimes.push_back({"resting pile", n, resting, true, false, kRestingSteps * scale});
     regimes.push_back({"rays at rest", n, resting, true, true, kRayBatches * scale});
   }

@@ -386,25 +386,27 @@ void PhysicsSystem::WriteBack() {
     rb->moveRequested_ = false;
   }
   if (world_.awakeBodyCount() == 0) return;  // every pose is where the last write left it
-  struct Item {
-    int depth;
-    size_t order;
-    Rigidbody* rb;
-  };
-  std::vector<Item> moving;
+  std::vector<Moving>& moving = moving_;
+  moving.clear();
+  bool ordered = true;  // by depth already (bodies in one level of the hierarchy: nearly always)
   for (size_t i = 0; i < bodies_.size(); ++i) {
     Rigidbody* rb = bodies_[i];
     if (rb->isKinematic_ && !rb->movedLastStep_) continue;
-    if (rb->body_ && !world_.IsSleeping(rb->body_)) moving.push_back({Depth(rb->transform()), i, rb});
+    if (rb->body_ && !world_.IsSleeping(rb->body_)) {
+      const int depth = Depth(rb->transform());
+      ordered = ordered && (moving.empty() || moving.back().depth <= depth);
+      moving.push_back({depth, i, rb});
+    }
   }
   // Parents first, so a child's own pose is the one that stays.
-  std::sort(moving.begin(), moving.end(),
-            [](const Item& x, const Item& y) { return std::tie(x.depth, x.order) < std::tie(y.depth, y.order); });
-  for (const Item& it : moving) {
+  if (!ordered)
+    std::sort(moving.begin(), moving.end(),
+              [](const Moving& x, const Moving& y) { return std::tie(x.depth, x.order) < std::tie(y.depth, y.order); });
+  for (const Moving& it : moving) {
     const Pose p = world_.GetPose(it.rb->body_);
     it.rb->transform().SetPositionAndRotation(p.position, p.rotation);
   }
-  for (const Item& it : moving) it.rb->seenVersion_ = it.rb->transform().version();
+  for (const Moving& it : moving) it.rb->seenVersion_ = it.rb->transform().version();
   for (Collider* c : colliders_)
     if (c->owner_ && !world_.IsSleeping(c->owner_->body_)) c->seenVersion_ = c->transform().version();
   // The poses written here are no teleports: when every body and collider has seen its transform
@@ -428,13 +430,17 @@ void PhysicsSystem::PreRender(float interpolation) {
 
 void PhysicsSystem::SceneUnloading() {}
 
-bool PhysicsSystem::HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks) {
-  for (auto& comp : c.sceneObject().components())
-    if (comp->contactHooks() & hooks) return true;
+uint8_t PhysicsSystem::ReceiverHooks(Collider& c, const Rigidbody* body) {
+  const uint64_t now = Component::instanceChanges();
+  if (c.receiversSeen_ == now && c.receiverBody_ == body) return c.receiverHooks_;
+  uint8_t hooks = 0;
+  for (auto& comp : c.sceneObject().components()) hooks |= comp->contactHooks();
   if (body && &body->sceneObject() != &c.sceneObject())
-    for (auto& comp : body->sceneObject().components())
-      if (comp->contactHooks() & hooks) return true;
-  return false;
+    for (auto& comp : body->sceneObject().components()) hooks |= comp->contactHooks();
+  c.receiverHooks_ = hooks;
+  c.receiverBody_ = body;
+  c.receiversSeen_ = now;
+  return hooks;
 }
 
 // Components on the collider's object and, when different, on the body's object, that listen.
@@ -470,7 +476,7 @@ void PhysicsSystem::Dispatch() {
       auto* other = static_cast<Collider*>(world_.ColliderUser(otherId));
       if (!self || !other) break;
       auto* selfBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(selfId)));
-      if (!HasReceivers(*self, selfBody, hooks)) continue;
+      if (!(ReceiverHooks(*self, selfBody) & hooks)) continue;
       silent = false;
       auto* otherBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(otherId)));
       const Handle<Collider> otherHandle(other);
