@@ -161,13 +161,18 @@ class RawWorld : public BenchWorld {
   }
 
   bool Shoot(const Shot& shot) override {
-    const btVector3 from = bt::ToBt(shot.origin), to = from + bt::ToBt(shot.direction) * shot.length;
+    // The ray as our queries make it: the direction made unit, the end that far along it.
+    const btVector3 from = bt::ToBt(shot.origin);
+    const btVector3 to = from + bt::ToBt(shot.direction / glm::length(shot.direction)) * shot.length;
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     world_.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     auto* rb = const_cast<btRigidBody*>(btRigidBody::upcast(cb.m_collisionObject));
     if (!rb || rb->isStaticOrKinematicObject()) return false;
-    rb->applyImpulse(bt::ToBt(shot.direction * shot.impulse), cb.m_hitPointWorld - rb->getCenterOfMassPosition());
+    // The hit point as our queries work it out (Bullet's callback interpolates in another order,
+    // which may differ in the last bit).
+    const btVector3 point = from.lerp(to, cb.m_closestHitFraction);
+    rb->applyImpulse(bt::ToBt(shot.direction * shot.impulse), point - rb->getCenterOfMassPosition());
     rb->activate(true);
     return true;
   }
