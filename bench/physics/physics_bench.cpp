@@ -17,7 +17,7 @@
 //   bench_physics [--rounds N] [--sizes 10,100,1000] [--regime awake|resting|rays|level] [--level NAME]
 //                 [--scale K]
 // --scale multiplies the timed steps at rest and the ray batches (to profile them); --level names
-// the level of the level regime (default L13, the level with the most bodies).
+// the level of the level regime (default L48, the level with the most bodies).
 #include "bench/physics/bench_scenes.h"
 #include "bench/physics/level_scene.h"
 #include "engine/core/log.h"
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   int rounds = 7;
   std::vector<int> sizes = {10, 100, 1000};
   std::string only;
-  std::string levelName = "L13";
+  std::string levelName = "L48";
   int scale = 1;  // times the timed steps and batches (for profiling)
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
