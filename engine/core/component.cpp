@@ -18,6 +18,7 @@ Component::Component() { ++g_instanceChanges; }
 Component::~Component() { ++g_instanceChanges; }
 
 uint64_t Component::instanceChanges() { return g_instanceChanges; }
+void Component::CountInstanceChange() { ++g_instanceChanges; }
 
 Transform& Component::transform() const { return owner_->transform(); }
 const std::string& Component::name() const { return owner_->name(); }

@@ -96,15 +96,20 @@ class Component : public Object {
   // Which contact hooks this component overrides (ContactHooks bits). Components made by type
   // (AddComponent<T>, a registered type name) know theirs; others count as listening to all.
   uint8_t contactHooks() const { return contactHooks_; }
-  void SetContactHooks(uint8_t hooks) { contactHooks_ = hooks; }
+  void SetContactHooks(uint8_t hooks) {
+    contactHooks_ = hooks;
+    CountInstanceChange();
+  }
   // Which of FixedUpdate, Update and LateUpdate this component overrides (FrameHooks bits), known
   // as the contact hooks are.
   uint8_t frameHooks() const { return frameHooks_; }
   void SetFrameHooks(uint8_t hooks) { frameHooks_ = hooks; }
-  // Grows whenever a component anywhere is made or destroyed.
+  // Grows whenever a component anywhere is made, destroyed, added to an object or given its contact
+  // hooks: what listens to contacts on an object is the same while it stands still.
   static uint64_t instanceChanges();
 
  private:
+  static void CountInstanceChange();
   friend class SceneObject;
   friend class Scene;
   friend struct ComponentLifecycle;

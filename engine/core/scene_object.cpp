@@ -77,6 +77,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->owner_ = this;
   components_.push_back(std::move(component));
+  Component::CountInstanceChange();
   ComponentsChanged();
   scene_->RegisterComponent(c);
   if (activeInHierarchy_) ActivateComponent(*c);

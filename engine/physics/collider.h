@@ -63,6 +63,11 @@ class Collider : public Component {
   ColliderId collider_;
   BodyId staticBody_;                 // its own static body when no Rigidbody owns it
   Rigidbody* owner_ = nullptr;        // the Rigidbody it was attached to
+  // The contact hooks that the components on its object and its body's object listen to, as of
+  // Component::instanceChanges() == receiversSeen_ with that body.
+  uint8_t receiverHooks_ = 0;
+  const Rigidbody* receiverBody_ = nullptr;
+  uint64_t receiversSeen_ = ~uint64_t(0);
   uint64_t seenVersion_ = 0;
   int seenLayer_ = -1;
   bool shapeDirty_ = true;

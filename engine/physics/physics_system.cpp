@@ -386,33 +386,39 @@ void PhysicsSystem::WriteBack() {
     rb->moveRequested_ = false;
   }
   if (world_.awakeBodyCount() == 0) return;  // every pose is where the last write left it
-  struct Item {
-    int depth;
-    size_t order;
-    Rigidbody* rb;
-  };
-  std::vector<Item> moving;
+  std::vector<Moving>& moving = moving_;
+  moving.clear();
+  bool ordered = true;  // by depth already (bodies in one level of the hierarchy: nearly always)
   for (size_t i = 0; i < bodies_.size(); ++i) {
     Rigidbody* rb = bodies_[i];
     if (rb->isKinematic_ && !rb->movedLastStep_) continue;
-    if (rb->body_ && !world_.IsSleeping(rb->body_)) moving.push_back({Depth(rb->transform()), i, rb});
+    if (rb->body_ && !world_.IsSleeping(rb->body_)) {
+      const int depth = Depth(rb->transform());
+      ordered = ordered && (moving.empty() || moving.back().depth <= depth);
+      moving.push_back({depth, i, rb});
+    }
   }
   // Parents first, so a child's own pose is the one that stays.
-  std::sort(moving.begin(), moving.end(),
-            [](const Item& x, const Item& y) { return std::tie(x.depth, x.order) < std::tie(y.depth, y.order); });
-  for (const Item& it : moving) {
+  if (!ordered)
+    std::sort(moving.begin(), moving.end(),
+              [](const Moving& x, const Moving& y) { return std::tie(x.depth, x.order) < std::tie(y.depth, y.order); });
+  // A body's write changes no transform written before it (those are its ancestors or in other
+  // branches), so each has seen its pose once written.
+  for (const Moving& it : moving) {
     const Pose p = world_.GetPose(it.rb->body_);
-    it.rb->transform().SetPositionAndRotation(p.position, p.rotation);
+    Transform& t = it.rb->transform();
+    t.SetPositionAndRotation(p.position, p.rotation);
+    it.rb->seenVersion_ = t.version();
   }
-  for (const Item& it : moving) it.rb->seenVersion_ = it.rb->transform().version();
-  for (Collider* c : colliders_)
-    if (c->owner_ && !world_.IsSleeping(c->owner_->body_)) c->seenVersion_ = c->transform().version();
   // The poses written here are no teleports: when every body and collider has seen its transform
   // (none sits below a moved body without moving itself), the next sync need not look again.
   bool allSeen = true;
+  for (Collider* c : colliders_) {
+    const uint64_t version = c->transform().version();
+    if (c->owner_ && !world_.IsSleeping(c->owner_->body_)) c->seenVersion_ = version;
+    allSeen = allSeen && version == c->seenVersion_;
+  }
   for (size_t i = 0; i < bodies_.size() && allSeen; ++i) allSeen = bodies_[i]->transform().version() == bodies_[i]->seenVersion_;
-  for (size_t i = 0; i < colliders_.size() && allSeen; ++i)
-    allSeen = colliders_[i]->transform().version() == colliders_[i]->seenVersion_;
   if (allSeen) syncedTransforms_ = Transform::latestVersion();
 }
 
@@ -428,13 +434,17 @@ void PhysicsSystem::PreRender(float interpolation) {
 
 void PhysicsSystem::SceneUnloading() {}
 
-bool PhysicsSystem::HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks) {
-  for (auto& comp : c.sceneObject().components())
-    if (comp->contactHooks() & hooks) return true;
+uint8_t PhysicsSystem::ReceiverHooks(Collider& c, const Rigidbody* body) {
+  const uint64_t now = Component::instanceChanges();
+  if (c.receiversSeen_ == now && c.receiverBody_ == body) return c.receiverHooks_;
+  uint8_t hooks = 0;
+  for (auto& comp : c.sceneObject().components()) hooks |= comp->contactHooks();
   if (body && &body->sceneObject() != &c.sceneObject())
-    for (auto& comp : body->sceneObject().components())
-      if (comp->contactHooks() & hooks) return true;
-  return false;
+    for (auto& comp : body->sceneObject().components()) hooks |= comp->contactHooks();
+  c.receiverHooks_ = hooks;
+  c.receiverBody_ = body;
+  c.receiversSeen_ = now;
+  return hooks;
 }
 
 // Components on the collider's object and, when different, on the body's object, that listen.
@@ -465,12 +475,14 @@ void PhysicsSystem::Dispatch() {
     for (int side = 0; side < 2; ++side) {
       const ColliderId selfId = side == 0 ? e.colliderA : e.colliderB;
       const ColliderId otherId = side == 0 ? e.colliderB : e.colliderA;
-      // Either collider may have gone in an earlier callback.
+      // Either collider may have gone in an earlier callback (then neither side hears of it; a
+      // side that does not listen need not look at the other).
       auto* self = static_cast<Collider*>(world_.ColliderUser(selfId));
-      auto* other = static_cast<Collider*>(world_.ColliderUser(otherId));
-      if (!self || !other) break;
+      if (!self) break;
       auto* selfBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(selfId)));
-      if (!HasReceivers(*self, selfBody, hooks)) continue;
+      if (!(ReceiverHooks(*self, selfBody) & hooks)) continue;
+      auto* other = static_cast<Collider*>(world_.ColliderUser(otherId));
+      if (!other) break;
       silent = false;
       auto* otherBody = static_cast<Rigidbody*>(world_.BodyUser(world_.BodyOf(otherId)));
       const Handle<Collider> otherHandle(other);

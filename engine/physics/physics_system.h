@@ -71,8 +71,9 @@ class PhysicsSystem : public EngineSystem {
   void DestroyBodyOf(Rigidbody& body);
   void WriteBack();
   void Dispatch();
-  // Whether any component on the collider's object or its body's object overrides the hooks.
-  static bool HasReceivers(const Collider& c, const Rigidbody* body, uint8_t hooks);
+  // The hooks that the components on the collider's object or its body's object override (kept
+  // per collider until a component comes, goes or changes its hooks).
+  static uint8_t ReceiverHooks(Collider& c, const Rigidbody* body);
   void CollectReceivers(Collider& c, Rigidbody* body, uint8_t hooks);
   RaycastHit ToHit(const QueryHit& hit) const;
 
@@ -97,6 +98,13 @@ class PhysicsSystem : public EngineSystem {
   bool lastDispatchSilent_ = false;
   uint64_t dispatchedComponents_ = 0;
   std::vector<Handle<Component>> receivers_;
+  // The write-back's list of moving bodies, kept between steps.
+  struct Moving {
+    int depth;
+    size_t order;
+    Rigidbody* rb;
+  };
+  std::vector<Moving> moving_;
   // Every material the colliders use, with its values when last read: material fields are set
   // directly, so each step compares these (one per material, not one per collider).
   struct MaterialWatch {
