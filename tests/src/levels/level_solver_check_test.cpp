@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Level files whose three-star count the solver beats (the lead decides on their counts).
-const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14", "L27", "L29"};
+const std::set<std::string> kKnownGenerous = {"L08", "L11", "L13", "L14"};
 
 // Level files whose win the quick search cannot make, so only "no fewer shots win" is checked and
 // their solutions are the proof of the count. L33: its first shot collects a token lying below the
