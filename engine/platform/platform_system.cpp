@@ -61,14 +61,9 @@ void PlatformSystem::BeginFrame() {
 }
 
 void PlatformSystem::StartRunClock() {
-  Clock& clock = engine_.clock();
+  const Clock& clock = engine_.clock();
   runStartFrame_ = clock.frameCount;
   runStartSeconds_ = clock.unscaledTime;
-  // The run's physics steps fall on the same frames of the run however long the boot before it
-  // took: the part of a step the boot left in the accumulator would otherwise bring every step
-  // (a mover's, a bullet's) one frame earlier against the script, so one script would play one way
-  // after a boot and another in a run that starts on a fresh engine.
-  clock.accumulator = 0;
 }
 
 Vec2 PlatformSystem::WindowPointToPixels(float x, float y) const {

@@ -35,8 +35,7 @@ class PlatformSystem : public EngineSystem {
   // count from the start of the run (see StartRunClock), also for a script set later in the run.
   void SetScript(std::unique_ptr<ScriptedInputPlayer> script) { script_ = std::move(script); }
   // The next frame is frame 0 of the run, at time 0, for every script from now on (a game starts
-  // its run when the main scene is up, so the boot before it does not count); the physics steps
-  // start afresh with it, as on a new engine.
+  // its run when the main scene is up, so the boot before it does not count).
   void StartRunClock();
   ScriptedInputPlayer* script() const { return script_.get(); }
 

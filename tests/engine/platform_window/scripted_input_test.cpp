@@ -1,8 +1,6 @@
 // Scripted input: parsing, errors with file and line, and playback into the input state.
-#include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/platform/input.h"
-#include "engine/platform/platform_system.h"
 #include "engine/platform/scripted_input.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <vector>
 
 namespace engine {
 namespace {
@@ -226,47 +223,6 @@ TEST(ScriptPlayback, AimWithoutAPlayerIsSkippedWithAWarning) {
   EXPECT_EQ(log.Count(LogLevel::Warning, "t:1: 'aim' skipped"), 1);
   EXPECT_EQ(log.Count(LogLevel::Warning, "t:2: 'fire' skipped"), 1);
   EXPECT_EQ(p.player.counts().skipped, 2);
-}
-
-// A door that slides along x in physics steps, as a level's movers do.
-struct SlidingDoor : Behaviour {
-  TRICKSHOT_TYPE(SlidingDoor)
- public:
-  float x = 0;
-  void FixedUpdate() override { x += 4.0f * Time::fixedDeltaTime(); }
-};
-
-// Where the door stands on every frame of the run until the script presses, when the run starts
-// after `bootFrames` frames of something else (the app's boot scene; none in a test that builds
-// the level itself).
-std::vector<float> DoorUntilThePress(int bootFrames) {
-  Engine engine;
-  auto& platform = engine.AddSystem<PlatformSystem>(engine, nullptr);
-  for (int i = 0; i < bootFrames; ++i) engine.RunFrame(1.0f / 60);
-  auto* door = CreateObject("door")->AddComponent<SlidingDoor>();
-  platform.StartRunClock();
-  InputScript script;
-  std::string error;
-  EXPECT_TRUE(ParseInputScript("wait 12f\npress 0.5 0.5\n", "door", script, error)) << error;
-  platform.SetScript(std::make_unique<ScriptedInputPlayer>(script));
-  std::vector<float> trace;
-  for (int frame = 0; frame < 100; ++frame) {
-    engine.RunFrame(1.0f / 60);
-    trace.push_back(door->x);
-    if (platform.input().pointerDown()) return trace;
-  }
-  ADD_FAILURE() << "the script never pressed";
-  return trace;
-}
-
-TEST(ScriptPlayback, TheRunPlaysAScriptAlikeHoweverLongTheBootBeforeIt) {
-  // Frames (60 a second) and physics steps (50) meet every sixth frame: a boot of any other length
-  // leaves part of a step behind, which must not shift the run's steps against its frames.
-  const std::vector<float> fresh = DoorUntilThePress(0);
-  ASSERT_EQ(fresh.size(), 13u);  // frames 0..12, the press on the last
-  EXPECT_GT(fresh.back(), 0.0f);
-  for (int bootFrames : {1, 2, 3, 4, 5, 6, 19})
-    EXPECT_EQ(DoorUntilThePress(bootFrames), fresh) << "after a boot of " << bootFrames << " frames";
 }
 
 }  // namespace
