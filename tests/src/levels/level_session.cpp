@@ -1,5 +1,6 @@
 #include "tests/src/levels/level_session.h"
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/time.h"
@@ -80,6 +81,10 @@ LevelSession::LevelSession(const std::string& tag)
   engine::Device::SetSafeAreaInsets({});
   engine_.AddSystem<engine::PhysicsSystem>(engine_);
   engine_.AddSystem<engine::Physics2DSystem>(engine_, FlatWorld::Settings());
+  // The characters' figures are animated as in the app: their hit bodies follow the idle pose, not
+  // the rest pose, whose limbs stand elsewhere (a shot that grazes a figure would meet it in one
+  // and pass it in the other).
+  engine_.AddSystem<engine::AnimationSystem>();
   store_ = std::make_unique<engine::AssetStore>();
   store_->AddDefaultRoots();
   engine::KeyValueStore::OpenDefault(data_);

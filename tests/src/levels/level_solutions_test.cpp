@@ -1,6 +1,7 @@
 // Every shipped level of the funnel is won with three stars by its solution script played through
 // the game's input path, the same run twice gives the same result, and firing every shot straight
 // ahead always ends the level.
+#include "engine/physics/rigidbody.h"
 #include "engine/platform/scripted_input.h"
 #include "src/game/level_assets.h"
 #include "tests/src/levels/funnel_levels.h"
@@ -10,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +26,39 @@ engine::InputScript ReadSolution(const std::string& name) {
   std::string error;
   EXPECT_TRUE(engine::LoadInputScript(SolutionFile(name), script, error)) << error;
   return script;
+}
+
+// The characters of a level played in process stand in the pose the game animates, as in the app:
+// their hit bodies follow the figure's idle animation, so a shot that grazes a figure (between an
+// arm and the body, between the legs) meets it or misses it as it does in the app.
+TEST(LevelSessionPose, CharactersMoveWithTheirAnimationAsInTheGame) {
+  constexpr int kFirstBossLevel = 4;  // a boss and a guard
+  LevelSession session("pose");
+  ASSERT_TRUE(session.Start(kFirstBossLevel, "B"));
+  std::vector<std::pair<std::string, std::vector<engine::Vec3>>> restPoses;
+  std::vector<BaseObject*> characters;
+  for (BaseObject* prop : session.controller()->GetLevel()->sceneObject().GetComponentsInChildren<BaseObject>()) {
+    if (prop->objectType != ObjectType::Character) continue;
+    std::vector<engine::Vec3> bodies;
+    for (engine::Rigidbody* body : prop->sceneObject().GetComponentsInChildren<engine::Rigidbody>())
+      bodies.push_back(body->transform().position());
+    ASSERT_FALSE(bodies.empty()) << prop->sceneObject().name() << " has no hit bodies";
+    restPoses.emplace_back(prop->sceneObject().name(), bodies);
+    characters.push_back(prop);
+  }
+  ASSERT_EQ(characters.size(), 2u);
+  engine::InputScript idle;
+  std::string error;
+  ASSERT_TRUE(engine::ParseInputScript("wait 30f\n", "idle", idle, error)) << error;
+  session.Play(idle, 31);
+  for (size_t i = 0; i < characters.size(); ++i) {
+    const std::vector<engine::Rigidbody*> bodies = characters[i]->sceneObject().GetComponentsInChildren<engine::Rigidbody>();
+    ASSERT_EQ(bodies.size(), restPoses[i].second.size());
+    float farthest = 0;
+    for (size_t b = 0; b < bodies.size(); ++b)
+      farthest = std::max(farthest, glm::length(bodies[b]->transform().position() - restPoses[i].second[b]));
+    EXPECT_GT(farthest, 0.02f) << restPoses[i].first << ": its hit bodies still stand in the rest pose";
+  }
 }
 
 class LevelSolution : public ::testing::TestWithParam<int> {};

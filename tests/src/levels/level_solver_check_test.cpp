@@ -25,10 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Level files whose three-star count the solver beats (the lead decides on their counts). B30: one
-// line through the guard glances on to the boss, so two shots do it, on a door timing that the
-// in-process and the app's runs of one script do not yet share.
-const std::set<std::string> kKnownGenerous = {"L27", "L29", "B30"};
+// Level files whose three-star count the solver beats (the lead decides on their counts); none
+// today.
+const std::set<std::string> kKnownGenerous = {};
 
 // Level files whose win the quick search cannot make, so only "no fewer shots win" is checked and
 // their solutions are the proof of the count. L33: its first shot collects a token lying below the
