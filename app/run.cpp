@@ -2,8 +2,6 @@
 
 #include "app/boot.h"
 #include "app/soak.h"
-#include "app/solver/solve_mode.h"
-#include "app/test_scene.h"
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/physics_system.h"
@@ -35,7 +33,12 @@
 #include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
-#if defined(TRICKSHOT_DEVELOPMENT)
+// The authoring tools join the developers' executable only (app/CMakeLists.txt).
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
+#include "app/solver/solve_mode.h"
+#include "app/test_scene.h"
+#endif
+#if defined(TRICKSHOT_EDITOR)
 #include "app/editor/edit_mode.h"
 #endif
 
@@ -118,7 +121,7 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
-#if defined(TRICKSHOT_DEVELOPMENT)
+#if defined(TRICKSHOT_EDITOR)
   if (o.edit) r["editor"] = editor::EditModeReport();
 #endif
   // The mission events the publisher SDK received (each went to both of its analytics back ends)
@@ -131,8 +134,10 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
     r["abGroup"] = services ? nlohmann::json(ABTestGroupName(services->ActiveTestGroup)) : nlohmann::json(nullptr);
   }
   if (soak) r["soak"] = soak->Report();
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
   if (o.testScene)
     r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
+#endif
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
@@ -156,6 +161,7 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
 
 }  // namespace
 
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
 int RunValidate(const AppOptions& o) {
   if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
   Engine engine;
@@ -189,10 +195,13 @@ int RunValidate(const AppOptions& o) {
   engine.scene().DestroyNonPersistent();
   return LevelValidator::Clean(checks) ? 0 : 1;
 }
+#endif
 
 int Run(const AppOptions& o, RunObserver* observer) {
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
   if (o.validate) return RunValidate(o);
   if (o.solve) return solver::RunSolve(o);
+#endif
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
   } else if (o.headless || !o.screenshot.empty() || o.edit) {
@@ -307,7 +316,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
       Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());
       return 1;
     }
-#if defined(TRICKSHOT_DEVELOPMENT)
+#if defined(TRICKSHOT_EDITOR)
     if (o.edit) {
       std::string editError;
       if (!editor::StartEditMode(engine, window.get(), o, editError)) {
@@ -319,8 +328,10 @@ int Run(const AppOptions& o, RunObserver* observer) {
     // "aim" and "fire" in a script go through the same pointer path as a finger.
     if (ScriptedInputPlayer* s = platform.script()) s->SetAimMapper(MakeScriptedAimMapper());
   } else {
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
     engine.RegisterScene("TestScene", test_scene::Build);
     if (!engine.LoadSceneNow("TestScene")) return 1;
+#endif
   }
 
   const std::string levelFile = o.testScene ? std::string() : LevelAssets::GetLevelFile(PlayerData::SelectedLevelIdx());

@@ -6,9 +6,12 @@
 // - Peak memory: the largest resident set of a whole level played by its solution (900 frames),
 //   headless and in capture mode (--screenshot; needs a display).
 // - Size: the stripped executable plus the assets it loads (the build tree's generated assets
-//   and the source assets/).
+//   and the source assets/; not the build's stamp files and the model generator's manifest).
 //
-//   bench_startup [--runs N] [--level NAME]
+// The executable is the shipped game, trickshot_ship (no authoring tools), unless --exe names
+// another of app/ (trickshot, with the solver and the level editor); the size of both is printed.
+//
+//   bench_startup [--runs N] [--level NAME] [--exe trickshot_ship|trickshot]
 //
 // Run from the repository root after a release build (or with TRICKSHOT_BUILD_DIR set).
 #include "tests/src/levels/funnel_levels.h"
@@ -49,8 +52,11 @@ struct RunResult {
   long peakKb = 0;
 };
 
+// The executable measured (a file name in the build's app/ folder).
+std::string gExecutable = "trickshot_ship";
+
 RunResult RunApp(const std::vector<std::string>& args, const fs::path& report) {
-  std::vector<std::string> all = {(BuildDir() / "app" / "trickshot").string()};
+  std::vector<std::string> all = {(BuildDir() / "app" / gExecutable).string()};
   all.insert(all.end(), args.begin(), args.end());
   all.push_back("--report");
   all.push_back(report.string());
@@ -89,11 +95,18 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The build's own bookkeeping beside the generated assets (stamps, the model generator's list of
+// what it wrote), which the game never loads and the browser build does not pack either.
+bool IsBuildBookkeeping(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.ends_with(".stamp") || name.starts_with(".models-");
+}
+
 uintmax_t TreeBytes(const fs::path& dir) {
   uintmax_t total = 0;
   std::error_code e;
   for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator(); it.increment(e))
-    if (it->is_regular_file(e)) total += it->file_size(e);
+    if (it->is_regular_file(e) && !IsBuildBookkeeping(it->path())) total += it->file_size(e);
   return total;
 }
 
@@ -105,8 +118,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--level") && i + 1 < argc) levelName = argv[++i];
+    else if (!std::strcmp(argv[i], "--exe") && i + 1 < argc) gExecutable = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_startup [--runs N] [--level NAME]\n");
+      std::fprintf(stderr, "usage: bench_startup [--runs N] [--level NAME] [--exe trickshot_ship|trickshot]\n");
       return 2;
     }
   }
@@ -140,6 +154,7 @@ int main(int argc, char** argv) {
       }
     }
   }
+  std::printf("Executable: app/%s\n", gExecutable.c_str());
   std::printf("Start-up of level %s, process start to the end of the first interactive frame, median of %d:\n",
               levelName.c_str(), runs);
   std::printf("  headless  %7.1f ms [%.1f..%.1f]  (to exit %.1f ms)\n", Median(headless),
@@ -167,15 +182,20 @@ int main(int argc, char** argv) {
     std::printf("  capture   %7.1f MB%s\n", double(capture.peakKb) / 1024.0, capture.ok ? "" : "  (run failed)");
   }
 
-  // Size: the stripped executable and the assets.
-  const fs::path stripped = dir / "trickshot.stripped";
-  const std::string strip = "strip -o '" + stripped.string() + "' '" + (BuildDir() / "app" / "trickshot").string() + "'";
-  const bool strippedOk = std::system(strip.c_str()) == 0;
-  const double binary = strippedOk ? double(fs::file_size(stripped)) : 0;
+  // Size: the stripped executables and the assets.
+  auto strippedSize = [&dir](const std::string& name) {
+    const fs::path stripped = dir / (name + ".stripped");
+    const std::string strip = "strip -o '" + stripped.string() + "' '" + (BuildDir() / "app" / name).string() + "'";
+    return std::system(strip.c_str()) == 0 ? double(fs::file_size(stripped)) : 0.0;
+  };
+  const double binary = strippedSize(gExecutable);
   const double generated = double(TreeBytes(BuildDir() / "assets"));
   const double authored = double(TreeBytes(root / "assets"));
-  std::printf("Size: stripped executable %.2f MB + generated assets %.2f MB + authored assets %.2f MB = %.2f MB\n",
-              binary / 1048576, generated / 1048576, authored / 1048576, (binary + generated + authored) / 1048576);
+  std::printf("Size (MB of 2^20 bytes): stripped %s %.2f MB + generated assets %.2f MB + authored assets %.2f MB = %.2f MB\n",
+              gExecutable.c_str(), binary / 1048576, generated / 1048576, authored / 1048576,
+              (binary + generated + authored) / 1048576);
+  for (const char* other : {"trickshot_ship", "trickshot"})
+    if (other != gExecutable) std::printf("  (stripped %s: %.2f MB)\n", other, strippedSize(other) / 1048576);
   for (const char* part : {"Audio", "Fonts", "FBX", "Models", "Animation"})
     std::printf("  %-10s %.2f MB\n", part, double(TreeBytes(BuildDir() / "assets" / part)) / 1048576);
   fs::remove_all(dir);
