@@ -26,6 +26,7 @@
 #include "engine/render/texture.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/ui/ui_system.h"
 #include "src/services/nim_wrapper.h"
@@ -45,6 +46,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -67,7 +69,7 @@ struct FirstEnd {
 
 bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
                  const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile,
-                 int64_t firstFrameDoneNs) {
+                 int64_t firstFrameDoneNs, int64_t firstFrameCpuNs) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   // The file of the level the run started, so a result is never read against the wrong level.
@@ -144,7 +146,10 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
                  {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate},
                  // The steady clock (CLOCK_MONOTONIC) when the first interactive frame ended, for
                  // start-up measurements from outside the process.
-                 {"firstFrameDoneNs", firstFrameDoneNs}};
+                 {"firstFrameDoneNs", firstFrameDoneNs},
+                 // The CPU time of the whole process (every thread) by then: what start-up cost
+                 // on a machine whose other load stretches the wall time.
+                 {"firstFrameCpuNs", firstFrameCpuNs}};
   // Every step is checked, the close too: a full disk shows only when the buffer is written.
   errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -216,6 +221,16 @@ int Run(const AppOptions& o, RunObserver* observer) {
     BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(true); }
     ~BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(false); }
   } backgroundStoreWrites;
+  // Headless runs play no sound (the null audio back end reads no samples), so their clips are
+  // decoded only if something asks for the samples, instead of on worker threads at boot: most of
+  // a headless start's CPU time went to decoding sounds nobody hears.
+  struct HeadlessSoundDecodes {
+    explicit HeadlessSoundDecodes(bool headless) {
+      if (headless) AudioClip::SetDecodeOnWorkers(false);
+    }
+    ~HeadlessSoundDecodes() { AudioClip::SetDecodeOnWorkers(before); }
+    bool before = AudioClip::DecodeOnWorkers();
+  } headlessSoundDecodes(o.headless);
   if (o.level) Log::Detail("Level {} requested", *o.level);
   if (!o.funnel.empty()) Log::Detail("Funnel '{}' requested", o.funnel);
 
@@ -350,7 +365,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
   auto titleTime = last;
   int64_t titleFrames = 0;
   int exitCode = 0;
-  int64_t firstFrameDoneNs = 0;
+  int64_t firstFrameDoneNs = 0, firstFrameCpuNs = 0;
   FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
     const auto start = SteadyClock::now();
@@ -376,8 +391,11 @@ int Run(const AppOptions& o, RunObserver* observer) {
     platform.frameTimer().AddFrame(frameSeconds);
     if (observer) observer->FrameDone(frame, engine, frameSeconds);
     if (window) window->SwapBuffers();
-    if (frame == 1)
+    if (frame == 1) {
       firstFrameDoneNs = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+      timespec cpu{};
+      if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0) firstFrameCpuNs = int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+    }
     if (engine.quitRequested()) break;
     if (soak && !soak->AfterFrame(platform, frame)) break;
     // A scripted run without --frames ends one frame after its script does, in every mode.
@@ -407,7 +425,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
     std::fflush(stdout);
     if (soak->failed() || soak->won() < *o.soak) exitCode = 1;
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile, firstFrameDoneNs))
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile, firstFrameDoneNs, firstFrameCpuNs))
     exitCode = 1;
   return exitCode;
 }
