@@ -21,15 +21,20 @@ bool ToFloat(const std::string& s, float& out) {
 std::string Usage() {
   return "usage: trickshot [--headless | --screenshot FILE] [--frames N] [--level N] [--funnel NAME]\n"
          "                 [--data-dir DIR] [--script FILE] [--report FILE] [--size WxH]\n"
-         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles] [--test-scene]\n"
+         "                 [--frame-rate N] [--safe-area TOP,BOTTOM,LEFT,RIGHT] [--gles]\n"
          "                 [--adverts] [--ab-group Control|A|B|C|D|All] [--offline FROM[-UNTIL]] [--verbose]\n"
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
+         "       trickshot --test-scene [--headless | --screenshot FILE] [--frames N]   the renderer's test scene\n"
          "       trickshot --validate [--funnel NAME] [--level N] [--data-dir DIR]\n"
          "                 check every level of every funnel (or of one funnel, or one level)\n"
+#endif
          "       trickshot --soak N [--level N] [--solutions DIR] [--data-dir DIR] [--report FILE]\n"
          "                 win N levels back to back with their solution scripts; memory at start and end\n"
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
          "       trickshot --solve [--level N] [--funnel NAME] [--report FILE] [--out DIR] [--jobs N]\n"
          "                 the fewest shots that win each level, their aim windows and a difficulty table\n"
-#if defined(TRICKSHOT_DEVELOPMENT)
+#endif
+#if defined(TRICKSHOT_EDITOR)
          "       trickshot --edit [--level N] [--funnel NAME]   the level editor (docs/editor.md)\n"
 #endif
          "\n"
@@ -69,12 +74,16 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
     };
     if (a == "--headless") {
       o.headless = true;
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
     } else if (a == "--test-scene") {
       o.testScene = true;
+#endif
     } else if (a == "--gles") {
       o.gles = true;
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
     } else if (a == "--validate") {
       o.validate = true;
+#endif
     } else if (a == "--verbose") {
       o.verbose = true;
     } else if (a == "--adverts") {
@@ -94,13 +103,15 @@ bool ParseOptions(const std::vector<std::string>& args, AppOptions& o, std::stri
       }
       o.offlineFrom = from;
       if (dash != std::string::npos) o.offlineUntil = until;
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
     } else if (a == "--solve") {
       o.solve = true;
     } else if (a == "--out") {
       if (!value(o.out)) return false;
     } else if (a == "--jobs") {
       if (!number(o.jobs, 1)) return false;
-#if defined(TRICKSHOT_DEVELOPMENT)
+#endif
+#if defined(TRICKSHOT_EDITOR)
     } else if (a == "--edit") {
       o.edit = true;
 #endif

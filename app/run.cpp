@@ -2,8 +2,6 @@
 
 #include "app/boot.h"
 #include "app/soak.h"
-#include "app/solver/solve_mode.h"
-#include "app/test_scene.h"
 #include "engine/core/engine.h"
 #include "engine/data/asset_store.h"
 #include "engine/physics/physics_system.h"
@@ -28,6 +26,7 @@
 #include "engine/render/texture.h"
 #include "engine/anim/animator.h"
 #include "engine/audio/audio_backend.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
 #include "engine/ui/ui_system.h"
 #include "src/services/nim_wrapper.h"
@@ -35,13 +34,19 @@
 #include "src/ui/canvas_controller.h"
 
 #include <nlohmann/json.hpp>
-#if defined(TRICKSHOT_DEVELOPMENT)
+// The authoring tools join the developers' executable only (app/CMakeLists.txt).
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
+#include "app/solver/solve_mode.h"
+#include "app/test_scene.h"
+#endif
+#if defined(TRICKSHOT_EDITOR)
 #include "app/editor/edit_mode.h"
 #endif
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -64,7 +69,7 @@ struct FirstEnd {
 
 bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, PlatformSystem& platform,
                  const FirstEnd& firstEnd, const Soak* soak, const std::string& levelFile,
-                 int64_t firstFrameDoneNs) {
+                 int64_t firstFrameDoneNs, int64_t firstFrameCpuNs) {
   nlohmann::json r;
   r["level"] = o.level ? nlohmann::json(*o.level) : nlohmann::json(nullptr);
   // The file of the level the run started, so a result is never read against the wrong level.
@@ -118,7 +123,7 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
              {"aims", c.aims},       {"fires", c.fires}, {"skipped", c.skipped},   {"finished", s->finished()}};
   }
   r["input"] = input;
-#if defined(TRICKSHOT_DEVELOPMENT)
+#if defined(TRICKSHOT_EDITOR)
   if (o.edit) r["editor"] = editor::EditModeReport();
 #endif
   // The mission events the publisher SDK received (each went to both of its analytics back ends)
@@ -131,15 +136,20 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
     r["abGroup"] = services ? nlohmann::json(ABTestGroupName(services->ActiveTestGroup)) : nlohmann::json(nullptr);
   }
   if (soak) r["soak"] = soak->Report();
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
   if (o.testScene)
     r["scene"] = {{"characterYaw", std::round(test_scene::CharacterYaw(engine.scene()) * 1000.0f) / 1000.0f}};
+#endif
   const FrameTimer& t = platform.frameTimer();
   r["timing"] = {{"frameMsAverage", t.totalAverageMs()}, {"frameMsMax", t.maxMs()},
                  {"frameMsRecentAverage", t.averageMs()}, {"framesOver16ms", t.framesOver16ms()},
                  {"framesOver33ms", t.framesOver33ms()},  {"budgetMs", 1000.0 / engine.targetFrameRate},
                  // The steady clock (CLOCK_MONOTONIC) when the first interactive frame ended, for
                  // start-up measurements from outside the process.
-                 {"firstFrameDoneNs", firstFrameDoneNs}};
+                 {"firstFrameDoneNs", firstFrameDoneNs},
+                 // The CPU time of the whole process (every thread) by then: what start-up cost
+                 // on a machine whose other load stretches the wall time.
+                 {"firstFrameCpuNs", firstFrameCpuNs}};
   // Every step is checked, the close too: a full disk shows only when the buffer is written.
   errno = 0;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -156,6 +166,7 @@ bool WriteReport(const std::string& file, const AppOptions& o, Engine& engine, P
 
 }  // namespace
 
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
 int RunValidate(const AppOptions& o) {
   if (!o.dataDir.empty()) DataPaths::SetDataDirectory(o.dataDir);
   Engine engine;
@@ -189,10 +200,13 @@ int RunValidate(const AppOptions& o) {
   engine.scene().DestroyNonPersistent();
   return LevelValidator::Clean(checks) ? 0 : 1;
 }
+#endif
 
 int Run(const AppOptions& o, RunObserver* observer) {
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
   if (o.validate) return RunValidate(o);
   if (o.solve) return solver::RunSolve(o);
+#endif
   if (!o.dataDir.empty()) {
     DataPaths::SetDataDirectory(o.dataDir);
   } else if (o.headless || !o.screenshot.empty() || o.edit) {
@@ -207,6 +221,16 @@ int Run(const AppOptions& o, RunObserver* observer) {
     BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(true); }
     ~BackgroundStoreWrites() { KeyValueStore::Default().SetBackgroundWrites(false); }
   } backgroundStoreWrites;
+  // Headless runs play no sound (the null audio back end reads no samples), so their clips are
+  // decoded only if something asks for the samples, instead of on worker threads at boot: most of
+  // a headless start's CPU time went to decoding sounds nobody hears.
+  struct HeadlessSoundDecodes {
+    explicit HeadlessSoundDecodes(bool headless) {
+      if (headless) AudioClip::SetDecodeOnWorkers(false);
+    }
+    ~HeadlessSoundDecodes() { AudioClip::SetDecodeOnWorkers(before); }
+    bool before = AudioClip::DecodeOnWorkers();
+  } headlessSoundDecodes(o.headless);
   if (o.level) Log::Detail("Level {} requested", *o.level);
   if (!o.funnel.empty()) Log::Detail("Funnel '{}' requested", o.funnel);
 
@@ -307,7 +331,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
       Log::Error("Level {} of funnel {} could not be started", PlayerData::SelectedLevelIdx(), LevelAssets::FunnelToUse());
       return 1;
     }
-#if defined(TRICKSHOT_DEVELOPMENT)
+#if defined(TRICKSHOT_EDITOR)
     if (o.edit) {
       std::string editError;
       if (!editor::StartEditMode(engine, window.get(), o, editError)) {
@@ -319,8 +343,10 @@ int Run(const AppOptions& o, RunObserver* observer) {
     // "aim" and "fire" in a script go through the same pointer path as a finger.
     if (ScriptedInputPlayer* s = platform.script()) s->SetAimMapper(MakeScriptedAimMapper());
   } else {
+#if defined(TRICKSHOT_AUTHORING_TOOLS)
     engine.RegisterScene("TestScene", test_scene::Build);
     if (!engine.LoadSceneNow("TestScene")) return 1;
+#endif
   }
 
   const std::string levelFile = o.testScene ? std::string() : LevelAssets::GetLevelFile(PlayerData::SelectedLevelIdx());
@@ -339,7 +365,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
   auto titleTime = last;
   int64_t titleFrames = 0;
   int exitCode = 0;
-  int64_t firstFrameDoneNs = 0;
+  int64_t firstFrameDoneNs = 0, firstFrameCpuNs = 0;
   FirstEnd firstEnd;
   for (int64_t frame = 1; frameLimit < 0 || frame <= frameLimit; ++frame) {
     const auto start = SteadyClock::now();
@@ -365,8 +391,11 @@ int Run(const AppOptions& o, RunObserver* observer) {
     platform.frameTimer().AddFrame(frameSeconds);
     if (observer) observer->FrameDone(frame, engine, frameSeconds);
     if (window) window->SwapBuffers();
-    if (frame == 1)
+    if (frame == 1) {
       firstFrameDoneNs = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+      timespec cpu{};
+      if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu) == 0) firstFrameCpuNs = int64_t(cpu.tv_sec) * 1000000000 + cpu.tv_nsec;
+    }
     if (engine.quitRequested()) break;
     if (soak && !soak->AfterFrame(platform, frame)) break;
     // A scripted run without --frames ends one frame after its script does, in every mode.
@@ -396,7 +425,7 @@ int Run(const AppOptions& o, RunObserver* observer) {
     std::fflush(stdout);
     if (soak->failed() || soak->won() < *o.soak) exitCode = 1;
   }
-  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile, firstFrameDoneNs))
+  if (!o.report.empty() && !WriteReport(o.report, o, engine, platform, firstEnd, soak.get(), levelFile, firstFrameDoneNs, firstFrameCpuNs))
     exitCode = 1;
   return exitCode;
 }

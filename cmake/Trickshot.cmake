@@ -26,6 +26,29 @@ target_link_libraries(trickshot_options INTERFACE trickshot_warnings)
 if(TRICKSHOT_DEVELOPMENT)
   target_compile_definitions(trickshot_options INTERFACE TRICKSHOT_DEVELOPMENT=1)
 endif()
+# Each function and object in a section of its own, so an executable's link can drop what it never
+# calls (trickshot_executable_link_options); the sanitizer and fuzz builds keep their default layout.
+set(TRICKSHOT_LEAN_LINK OFF)
+if(NOT TRICKSHOT_FUZZ AND NOT TRICKSHOT_SANITIZE AND NOT EMSCRIPTEN)
+  set(TRICKSHOT_LEAN_LINK ON)
+  target_compile_options(trickshot_options INTERFACE -ffunction-sections -fdata-sections)
+  # Packed relative relocations (binutils 2.38, glibc 2.36): a position-independent executable's
+  # table of pointers to fix up at load shrinks to a bitmap.
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" TRICKSHOT_PACKED_RELOCATIONS)
+endif()
+
+# trickshot_executable_link_options(TARGET): the game's executables leave out the functions and
+# data nothing calls and pack their relocations, where the build allows.
+function(trickshot_executable_link_options target)
+  if(TRICKSHOT_LEAN_LINK)
+    target_link_options(${target} PRIVATE -Wl,--gc-sections)
+    if(TRICKSHOT_PACKED_RELOCATIONS)
+      target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
+  endif()
+endfunction()
+
 if(TRICKSHOT_FUZZ)
   # Coverage for the fuzzer and the sanitizers on our code; the targets link libFuzzer's main.
   # clang 14 cannot emit the function-type check next to coroutine frames, so that one is off.

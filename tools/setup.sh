@@ -22,6 +22,8 @@ packages=(
   libimgui-dev
   # Ogg Vorbis: the sound generator encodes the shipped clips, the engine decodes them at load
   libvorbis-dev
+  # zlib: the font atlas baker deflates its PNGs with it
+  zlib1g-dev
   # symbolised stack traces in crash reports
   libbackward-cpp-dev libdw-dev
   # fonts baked into the UI atlas

@@ -1,14 +1,19 @@
 // Start-up, peak memory and size of the game, measured on the built executable from outside.
 // - Start-up: the time from starting the process to the end of its first interactive frame (the
 //   first frame after the boot scene, with the level loaded), read from the run report's
-//   "firstFrameDoneNs" against the clock read just before the process was started; headless and,
-//   when a display is set (xvfb-run), windowed. Runs alternate between the modes; medians.
+//   "firstFrameDoneNs" against the clock read just before the process was started, and the
+//   process's own CPU time by then ("firstFrameCpuNs"), which other load on the machine does not
+//   stretch; headless and, when a display is set (xvfb-run), windowed. Runs alternate between the
+//   modes; medians.
 // - Peak memory: the largest resident set of a whole level played by its solution (900 frames),
 //   headless and in capture mode (--screenshot; needs a display).
 // - Size: the stripped executable plus the assets it loads (the build tree's generated assets
-//   and the source assets/).
+//   and the source assets/; not the build's stamp files and the model generator's manifest).
 //
-//   bench_startup [--runs N] [--level NAME]
+// The executable is the shipped game, trickshot_ship (no authoring tools), unless --exe names
+// another of app/ (trickshot, with the solver and the level editor); the size of both is printed.
+//
+//   bench_startup [--runs N] [--level NAME] [--exe trickshot_ship|trickshot]
 //
 // Run from the repository root after a release build (or with TRICKSHOT_BUILD_DIR set).
 #include "tests/src/levels/funnel_levels.h"
@@ -46,11 +51,16 @@ struct RunResult {
   bool ok = false;
   double startupMs = 0;  // process start to the end of the first interactive frame
   double exitMs = 0;     // process start to its exit
+  double cpuMs = 0;      // the process's CPU time (all threads) at the end of its first interactive frame
+  double exitCpuMs = 0;  // the process's CPU time (user + system, all threads) to its exit
   long peakKb = 0;
 };
 
+// The executable measured (a file name in the build's app/ folder).
+std::string gExecutable = "trickshot_ship";
+
 RunResult RunApp(const std::vector<std::string>& args, const fs::path& report) {
-  std::vector<std::string> all = {(BuildDir() / "app" / "trickshot").string()};
+  std::vector<std::string> all = {(BuildDir() / "app" / gExecutable).string()};
   all.insert(all.end(), args.begin(), args.end());
   all.push_back("--report");
   all.push_back(report.string());
@@ -73,12 +83,15 @@ RunResult RunApp(const std::vector<std::string>& args, const fs::path& report) {
   const auto end = std::chrono::steady_clock::now();
   r.exitMs = std::chrono::duration<double, std::milli>(end - start).count();
   r.peakKb = usage.ru_maxrss;
+  r.exitCpuMs = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-3;
   std::ifstream in(report);
   const nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !j.is_object()) return r;
   const int64_t done = j["timing"].value("firstFrameDoneNs", int64_t(0));
   const int64_t started = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
   r.startupMs = double(done - started) * 1e-6;
+  r.cpuMs = double(j["timing"].value("firstFrameCpuNs", int64_t(0))) * 1e-6;
   r.ok = done > 0;
   return r;
 }
@@ -89,11 +102,18 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The build's own bookkeeping beside the generated assets (stamps, the model generator's list of
+// what it wrote), which the game never loads and the browser build does not pack either.
+bool IsBuildBookkeeping(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.ends_with(".stamp") || name.starts_with(".models-");
+}
+
 uintmax_t TreeBytes(const fs::path& dir) {
   uintmax_t total = 0;
   std::error_code e;
   for (auto it = fs::recursive_directory_iterator(dir, e); !e && it != fs::recursive_directory_iterator(); it.increment(e))
-    if (it->is_regular_file(e)) total += it->file_size(e);
+    if (it->is_regular_file(e) && !IsBuildBookkeeping(it->path())) total += it->file_size(e);
   return total;
 }
 
@@ -105,8 +125,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--level") && i + 1 < argc) levelName = argv[++i];
+    else if (!std::strcmp(argv[i], "--exe") && i + 1 < argc) gExecutable = argv[++i];
     else {
-      std::fprintf(stderr, "usage: bench_startup [--runs N] [--level NAME]\n");
+      std::fprintf(stderr, "usage: bench_startup [--runs N] [--level NAME] [--exe trickshot_ship|trickshot]\n");
       return 2;
     }
   }
@@ -125,32 +146,38 @@ int main(int argc, char** argv) {
   const bool display = std::getenv("DISPLAY") != nullptr;
 
   // Start-up, the modes interleaved.
-  std::vector<double> headless, headlessExit, windowed, windowedExit;
-  for (int i = 0; i < runs; ++i) {
-    const RunResult h = RunApp({"--headless", "--level", level, "--frames", "1"}, dir / "h.json");
-    if (h.ok) {
-      headless.push_back(h.startupMs);
-      headlessExit.push_back(h.exitMs);
+  struct Mode {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<double> wall, cpu, exitWall, exitCpu;
+  };
+  std::vector<Mode> modes;
+  modes.push_back({"headless", {"--headless", "--level", level, "--frames", "1"}, {}, {}, {}, {}});
+  if (display) modes.push_back({"windowed", {"--level", level, "--frames", "1"}, {}, {}, {}, {}});
+  for (int i = 0; i < runs; ++i)
+    for (Mode& m : modes) {
+      const RunResult r = RunApp(m.args, dir / "startup.json");
+      if (!r.ok) continue;
+      m.wall.push_back(r.startupMs);
+      m.cpu.push_back(r.cpuMs);
+      m.exitWall.push_back(r.exitMs);
+      m.exitCpu.push_back(r.exitCpuMs);
     }
-    if (display) {
-      const RunResult w = RunApp({"--level", level, "--frames", "1"}, dir / "w.json");
-      if (w.ok) {
-        windowed.push_back(w.startupMs);
-        windowedExit.push_back(w.exitMs);
-      }
-    }
-  }
-  std::printf("Start-up of level %s, process start to the end of the first interactive frame, median of %d:\n",
+  auto spread = [](const std::vector<double>& v) {
+    if (v.empty()) return std::string("(no successful run)");
+    char text[96];
+    std::snprintf(text, sizeof text, "%7.1f ms [%.1f..%.1f]", Median(v), *std::min_element(v.begin(), v.end()),
+                  *std::max_element(v.begin(), v.end()));
+    return std::string(text);
+  };
+  std::printf("Executable: app/%s\n", gExecutable.c_str());
+  std::printf("Start-up of level %s to the end of the first interactive frame, median of %d [min..max]:\n"
+              "  wall time from just before the process starts; CPU time of the process (every thread) by then\n",
               levelName.c_str(), runs);
-  std::printf("  headless  %7.1f ms [%.1f..%.1f]  (to exit %.1f ms)\n", Median(headless),
-              headless.empty() ? 0 : *std::min_element(headless.begin(), headless.end()),
-              headless.empty() ? 0 : *std::max_element(headless.begin(), headless.end()), Median(headlessExit));
-  if (display)
-    std::printf("  windowed  %7.1f ms [%.1f..%.1f]  (to exit %.1f ms)\n", Median(windowed),
-                windowed.empty() ? 0 : *std::min_element(windowed.begin(), windowed.end()),
-                windowed.empty() ? 0 : *std::max_element(windowed.begin(), windowed.end()), Median(windowedExit));
-  else
-    std::printf("  windowed  (no display: run under xvfb-run for the windowed and capture figures)\n");
+  for (const Mode& m : modes)
+    std::printf("  %-9s wall %s  CPU %s  (to exit: wall %.1f ms, CPU %.1f ms)\n", m.name, spread(m.wall).c_str(),
+                spread(m.cpu).c_str(), Median(m.exitWall), Median(m.exitCpu));
+  if (!display) std::printf("  windowed  (no display: run under xvfb-run for the windowed and capture figures)\n");
 
   // Peak memory over a whole level.
   fs::remove_all(dir / "data");
@@ -167,15 +194,20 @@ int main(int argc, char** argv) {
     std::printf("  capture   %7.1f MB%s\n", double(capture.peakKb) / 1024.0, capture.ok ? "" : "  (run failed)");
   }
 
-  // Size: the stripped executable and the assets.
-  const fs::path stripped = dir / "trickshot.stripped";
-  const std::string strip = "strip -o '" + stripped.string() + "' '" + (BuildDir() / "app" / "trickshot").string() + "'";
-  const bool strippedOk = std::system(strip.c_str()) == 0;
-  const double binary = strippedOk ? double(fs::file_size(stripped)) : 0;
+  // Size: the stripped executables and the assets.
+  auto strippedSize = [&dir](const std::string& name) {
+    const fs::path stripped = dir / (name + ".stripped");
+    const std::string strip = "strip -o '" + stripped.string() + "' '" + (BuildDir() / "app" / name).string() + "'";
+    return std::system(strip.c_str()) == 0 ? double(fs::file_size(stripped)) : 0.0;
+  };
+  const double binary = strippedSize(gExecutable);
   const double generated = double(TreeBytes(BuildDir() / "assets"));
   const double authored = double(TreeBytes(root / "assets"));
-  std::printf("Size: stripped executable %.2f MB + generated assets %.2f MB + authored assets %.2f MB = %.2f MB\n",
-              binary / 1048576, generated / 1048576, authored / 1048576, (binary + generated + authored) / 1048576);
+  std::printf("Size (MB of 2^20 bytes): stripped %s %.2f MB + generated assets %.2f MB + authored assets %.2f MB = %.2f MB\n",
+              gExecutable.c_str(), binary / 1048576, generated / 1048576, authored / 1048576,
+              (binary + generated + authored) / 1048576);
+  for (const char* other : {"trickshot_ship", "trickshot"})
+    if (other != gExecutable) std::printf("  (stripped %s: %.2f MB)\n", other, strippedSize(other) / 1048576);
   for (const char* part : {"Audio", "Fonts", "FBX", "Models", "Animation"})
     std::printf("  %-10s %.2f MB\n", part, double(TreeBytes(BuildDir() / "assets" / part)) / 1048576);
   fs::remove_all(dir);

@@ -261,6 +261,7 @@ std::atomic<bool> g_decodeOnWorkers{true};
 }  // namespace
 
 void AudioClip::SetDecodeOnWorkers(bool on) { g_decodeOnWorkers = on; }
+bool AudioClip::DecodeOnWorkers() { return g_decodeOnWorkers; }
 
 std::shared_ptr<AudioClip> AudioClip::LoadDeferred(std::vector<uint8_t> bytes, const std::string& path) {
 #if !defined(__EMSCRIPTEN__)

@@ -38,6 +38,7 @@ class AudioClip : public Asset {
   // (the level solver's workers) turns it off first, since a child forked while a worker held a
   // lock (the allocator's among them) would wait on it for ever.
   static void SetDecodeOnWorkers(bool on);
+  static bool DecodeOnWorkers();
 
   const std::string& name() const { return name_; }
   int sampleRate() const { return sampleRate_; }

@@ -1,5 +1,5 @@
 // Runs the real trickshot executable: a scripted headless run and the same script in a window
-// give the same report; a bad script stops the run; the windowed capture under Xvfb draws the
+// give the same report; a bad script stops the run; the shipped executable plays the same game; the windowed capture under Xvfb draws the
 // test scene with its lit, shadowed shapes, line and particles where the camera puts them.
 #include "app/test_scene.h"
 #include "engine/core/engine.h"
@@ -240,6 +240,34 @@ TEST(AppRun, HeadlessLevelRunReportsTheLevelAndTheProgress) {
                   dir / "log2"),
             0);
   EXPECT_NE(Read(dir / "log2").find("could not be started"), std::string::npos) << Read(dir / "log2");
+}
+
+// The shipped executable is the game without the authoring tools: a level played by its solution
+// reports the same as in the developers' executable, and the tools' modes are refused.
+TEST(AppRun, TheShippedExecutablePlaysTheSameGameWithoutTheAuthoringTools) {
+  const fs::path ship = fs::path(Env("TRICKSHOT_BUILD_DIR")) / "app" / "trickshot_ship";
+  const fs::path dir = TempDir() / "ship";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string solution = (fs::path(Env("TRICKSHOT_SOURCE_DIR")) / "tests/src/levels/solutions/L01.txt").string();
+  nlohmann::json reports[2];
+  const fs::path apps[2] = {App(), ship};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path report = dir / ("report" + std::to_string(i) + ".json");
+    ASSERT_EQ(Shell("'" + apps[i].string() + "' --headless --level 0 --frames 600 --script '" + solution + "' --report '" +
+                        report.string() + "'",
+                    dir / "log"),
+              0)
+        << apps[i] << ": " << Read(dir / "log");
+    reports[i] = nlohmann::json::parse(Read(report));
+    reports[i].erase("timing");  // how long it took, not what happened
+  }
+  EXPECT_EQ(reports[0]["result"], "Won");
+  EXPECT_EQ(reports[0], reports[1]);
+  for (const char* mode : {"--solve", "--validate", "--test-scene", "--edit"}) {
+    EXPECT_EQ(Shell("'" + ship.string() + "' " + mode, dir / "log"), 2) << mode;
+    EXPECT_NE(Read(dir / "log").find(std::string("unknown option '") + mode + "'"), std::string::npos) << Read(dir / "log");
+  }
 }
 
 }  // namespace

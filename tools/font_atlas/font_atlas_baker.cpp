@@ -11,9 +11,26 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STB_RECT_PACK_IMPLEMENTATION
 #define STB_IMAGE_WRITE_IMPLEMENTATION
+// The PNG is deflated by zlib at its best level: a quarter smaller than stb's own deflate, the
+// same pixels (it ships with the game and is decoded at every start).
+#include <zlib.h>
+#include <cstdlib>
+static unsigned char* DeflateBest(unsigned char* data, int size, int* outSize, int /*quality*/) {
+  uLongf length = compressBound(uLong(size));
+  auto* out = static_cast<unsigned char*>(std::malloc(length));
+  if (!out || compress2(out, &length, data, uLong(size), Z_BEST_COMPRESSION) != Z_OK) {
+    std::free(out);
+    return nullptr;
+  }
+  *outSize = int(length);
+  return out;
+}
+#define STBIW_ZLIB_COMPRESS DeflateBest
 #include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 #include <stb/stb_image_write.h>
+
+#include "tools/shortest_float.h"
 
 #include <nlohmann/json.hpp>
 
@@ -386,6 +403,8 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(o.outDir, ec);
   const fs::path png = fs::path(o.outDir) / (o.name + ".png");
+  // Unfiltered rows deflate smallest here: the field's flat runs repeat byte for byte.
+  stbi_write_force_png_filter = 0;
   if (!stbi_write_png(png.string().c_str(), width, height, 1, atlas.data(), width))
     Fail("cannot write '" + png.string() + "'");
 
@@ -397,14 +416,16 @@ int main(int argc, char** argv) {
   meta["atlas"] = o.name + ".png";
   meta["size"] = o.size;
   meta["spread"] = o.spread;
-  meta["ascent"] = float(ascent) * emScale;
-  meta["descent"] = float(descent) * emScale;
-  meta["lineGap"] = float(lineGap) * emScale;
+  using trickshot::tools::ShortestFloat;
+  meta["ascent"] = ShortestFloat(float(ascent) * emScale);
+  meta["descent"] = ShortestFloat(float(descent) * emScale);
+  meta["lineGap"] = ShortestFloat(float(lineGap) * emScale);
   meta["width"] = width;
   meta["height"] = height;
   nlohmann::json list = nlohmann::json::array();
   for (const Glyph& g : glyphs)
-    list.push_back({g.codepoint, g.atlasX, g.atlasY, g.width, g.height, g.xoff, g.yoff, std::round(g.advance * 100.0f) / 100.0f});
+    list.push_back({g.codepoint, g.atlasX, g.atlasY, g.width, g.height, g.xoff, g.yoff,
+                    ShortestFloat(std::round(g.advance * 100.0f) / 100.0f)});
   meta["glyphs"] = std::move(list);
   const fs::path font = fs::path(o.outDir) / (o.name + ".font");
   std::ofstream out(font, std::ios::binary | std::ios::trunc);

@@ -4,6 +4,8 @@
 // mesh library's data asset. Each writes into the generated asset folder `out`.
 #pragma once
 
+#include "tools/models/gltf_writer.h"
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -17,9 +19,19 @@ struct Output {
   std::vector<std::string> errors;
   int files = 0;
   std::set<std::string> written;  // resource files relative to the root
+  // Readable output (to read or compare): models as .gltf text instead of binary .glb, JSON
+  // indented instead of compact. What they load is the same.
+  bool readable = false;
 
   // Writes `text` at the resource path `path` + `extension` under the root.
   void Text(const std::string& path, const std::string& extension, const std::string& text);
+  // Writes a model at the resource path `path`: binary .glb, or .gltf text when readable.
+  void Model(const std::string& path, const ModelNode& root);
+  // Writes a JSON document at the resource path `path` + ".json": compact, or indented when readable.
+  template <class JsonDocument>
+  void JsonFile(const std::string& path, const JsonDocument& doc) {
+    Text(path, ".json", (readable ? doc.dump(1) : doc.dump()) + "\n");
+  }
 };
 
 void WriteProps(Output& out);

@@ -128,7 +128,7 @@ KitMesh PartMesh(const std::string& bone, const Outfit& o) {
 std::shared_ptr<engine::Mesh> MeshAt(Output& out, const std::string& path, KitMesh kit) {
   ModelNode root{path.substr(path.rfind('/') + 1), Vec3(0), Quat(1, 0, 0, 0), nullptr, {}};
   root.AddMesh("Mesh", root.name, std::move(kit));
-  out.Text(path, ".gltf", GltfText(root));
+  out.Model(path, root);
   auto mesh = std::make_shared<engine::Mesh>();
   mesh->SetPath(path);
   return mesh;
@@ -214,7 +214,7 @@ void Save(Output& out, const std::string& path, SceneObject& root) {
   engine::DataReport report;
   engine::Json doc = engine::SaveObjectTree(root, report, path);
   for (const auto& issue : report.issues()) out.errors.push_back(path + ": " + issue.path + ": " + issue.reason);
-  out.Text(path, ".json", doc.dump(1) + "\n");
+  out.JsonFile(path, doc);
 }
 
 // --- poses ---
@@ -290,7 +290,7 @@ void SaveClip(Output& out, const std::string& folder, const ClipPtr& clip) {
   engine::JsonWriter writer(report, {path, "", nullptr}, doc);
   clip->Reflect(writer);
   for (const auto& issue : report.issues()) out.errors.push_back(path + ": " + issue.reason);
-  out.Text(path, ".json", doc.dump(1) + "\n");
+  out.JsonFile(path, doc);
 }
 
 void SaveController(Output& out, const std::string& path, engine::AnimatorController& c) {
@@ -301,7 +301,7 @@ void SaveController(Output& out, const std::string& path, engine::AnimatorContro
   engine::JsonWriter writer(report, {path, "", nullptr}, doc);
   c.Reflect(writer);
   for (const auto& issue : report.issues()) out.errors.push_back(path + ": " + issue.reason);
-  out.Text(path, ".json", doc.dump(1) + "\n");
+  out.JsonFile(path, doc);
 }
 
 engine::AnimatorTransition& When(engine::AnimatorController& c, const char* from, const char* to,

@@ -94,7 +94,7 @@ void SaveEffect(Output& out, const std::string& path, SceneObject& root, bool po
   for (const auto& issue : report.issues()) out.errors.push_back(path + ": " + issue.path + ": " + issue.reason);
   // The pooled effect returns itself when its particles finish (a game component).
   if (pooled) doc["objects"][0]["components"].push_back({{"type", "ParticleFXBasic"}, {"id", "fx"}});
-  out.Text(path, ".json", doc.dump(1) + "\n");
+  out.JsonFile(path, doc);
 }
 
 const char* kAdd = "Materials/Particles/Additive";
@@ -245,7 +245,7 @@ void WriteEffects(Output& out) {
                              {"attractorSmokeFx", {{"prefab", "Effects/AttractorSmokeFx"}}},
                              {"bloodBossFx", {{"prefab", "Effects/BloodBossFx"}}},
                              {"rocketFX", {{"prefab", "Effects/RocketFX"}}}}}}}}}};
-  out.Text("Singletons/ObjectPool", ".json", pool.dump(1) + "\n");
+  out.JsonFile("Singletons/ObjectPool", pool);
 }
 
 }  // namespace trickshot::models

@@ -15,13 +15,18 @@ using Json = nlohmann::ordered_json;
 
 void Output::Text(const std::string& path, const std::string& extension, const std::string& text) {
   std::string error;
-  if (!WriteTextFile(root / (path + extension), text, error)) errors.push_back(error);
+  if (!WriteFile(root / (path + extension), text, error)) errors.push_back(error);
   written.insert(path + extension);
   ++files;
 }
 
+void Output::Model(const std::string& path, const ModelNode& model) {
+  if (readable) Text(path, ".gltf", GltfText(model));
+  else Text(path, ".glb", GlbBytes(model));
+}
+
 void WriteProps(Output& out) {
-  for (const PropModel& model : BuildPropKit()) out.Text("FBX/" + model.folder + "/" + model.root.name, ".gltf", GltfText(model.root));
+  for (const PropModel& model : BuildPropKit()) out.Model("FBX/" + model.folder + "/" + model.root.name, model.root);
 }
 
 namespace {
@@ -136,7 +141,7 @@ void WriteMaterialsAndTextures(Output& out) {
       {"Materials/Particles/Notes", MaterialJson("Particles/Alpha", "#FFFFFF", "Textures/Note")},
       {"Materials/Particles/Confetti", MaterialJson("Particles/Alpha", "#FFFFFF", "Textures/Confetti")},
   };
-  for (const auto& m : materials) out.Text(m.path, ".json", m.json.dump(2) + "\n");
+  for (const auto& m : materials) out.JsonFile(m.path, m.json);
   const struct {
     const char* path;
     Image image;
@@ -177,7 +182,7 @@ void WriteMeshAssets(Output& out) {
            {"meshDataList", lists},
            {"foldersToLoad", PropFolders()},
            {"meshesWithNoArrows", {"SecretWall4"}}};
-  out.Text("MeshAssets", ".json", doc.dump(2) + "\n");
+  out.JsonFile("MeshAssets", doc);
 }
 
 }  // namespace trickshot::models

@@ -1,5 +1,7 @@
 #include "tools/models/gltf_writer.h"
 
+#include "tools/shortest_float.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -40,7 +42,9 @@ double Tidy(float v) {
 
 class Writer {
  public:
-  Json Document(const ModelNode& root) {
+  // The document; with `embedded` its buffer is a base64 URI, else the buffer has no URI and its
+  // bytes (`bytes()`) go in a binary file's second chunk.
+  Json Document(const ModelNode& root, bool embedded) {
     Json doc;
     doc["asset"] = {{"version", "2.0"}, {"generator", "trickshot models"}};
     doc["scene"] = 0;
@@ -51,11 +55,13 @@ class Writer {
       doc["meshes"] = meshes_;
       doc["accessors"] = accessors_;
       doc["bufferViews"] = views_;
-      doc["buffers"] = Json::array({Json{{"byteLength", bytes_.size()},
-                                         {"uri", "data:application/octet-stream;base64," + Base64(bytes_)}}});
+      Json buffer{{"byteLength", bytes_.size()}};
+      if (embedded) buffer["uri"] = "data:application/octet-stream;base64," + Base64(bytes_);
+      doc["buffers"] = Json::array({buffer});
     }
     return doc;
   }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
 
  private:
   int AddNode(const ModelNode& node) {
@@ -107,8 +113,9 @@ class Writer {
     Json primitive;
     Json attributes;
     const int pos = AddAccessor(AddView(positions.data(), positions.size() * 4, kArrayBuffer), kFloat, n, "VEC3");
-    accessors_[size_t(pos)]["min"] = {lo.x, lo.y, lo.z};
-    accessors_[size_t(pos)]["max"] = {hi.x, hi.y, hi.z};
+    using tools::ShortestFloat;
+    accessors_[size_t(pos)]["min"] = {ShortestFloat(lo.x), ShortestFloat(lo.y), ShortestFloat(lo.z)};
+    accessors_[size_t(pos)]["max"] = {ShortestFloat(hi.x), ShortestFloat(hi.y), ShortestFloat(hi.z)};
     attributes["POSITION"] = pos;
     attributes["NORMAL"] = AddAccessor(AddView(normals.data(), normals.size() * 4, kArrayBuffer), kFloat, n, "VEC3");
     attributes["COLOR_0"] = AddAccessor(AddView(colors.data(), colors.size(), kArrayBuffer), kUnsignedByte, n, "VEC4", true);
@@ -150,10 +157,36 @@ ModelNode& ModelNode::AddChild(std::string nodeName, const Vec3& at) {
 
 std::string GltfText(const ModelNode& root) {
   Writer writer;
-  return writer.Document(root).dump() + "\n";
+  return writer.Document(root, true).dump() + "\n";
 }
 
-bool WriteTextFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
+std::string GlbBytes(const ModelNode& root) {
+  Writer writer;
+  std::string json = writer.Document(root, false).dump();
+  std::string bin(writer.bytes().begin(), writer.bytes().end());
+  // Each chunk is a multiple of four bytes long: the text padded with spaces, the buffer with zeros.
+  while (json.size() % 4) json += ' ';
+  while (bin.size() % 4) bin += '\0';
+  std::string out;
+  auto put32 = [&out](uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out += char((v >> shift) & 0xff);
+  };
+  const uint32_t total = uint32_t(12 + 8 + json.size() + (bin.empty() ? 0 : 8 + bin.size()));
+  put32(0x46546C67);  // "glTF"
+  put32(2);
+  put32(total);
+  put32(uint32_t(json.size()));
+  put32(0x4E4F534A);  // "JSON"
+  out += json;
+  if (!bin.empty()) {
+    put32(uint32_t(bin.size()));
+    put32(0x004E4942);  // "BIN\0"
+    out += bin;
+  }
+  return out;
+}
+
+bool WriteFile(const std::filesystem::path& file, const std::string& text, std::string& error) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   // Unchanged files are left alone so their times do not trigger rebuilds downstream.
@@ -178,7 +211,8 @@ bool WriteTextFile(const std::filesystem::path& file, const std::string& text, s
 }
 
 bool WriteGltf(const std::filesystem::path& file, const ModelNode& root, std::string& error) {
-  return WriteTextFile(file, GltfText(root), error);
+  const bool binary = file.extension() == ".glb";
+  return WriteFile(file, binary ? GlbBytes(root) : GltfText(root), error);
 }
 
 }  // namespace trickshot::models

@@ -1,8 +1,11 @@
 // trickshot_models: writes every generated model, template, clip, controller, effect, material
 // and texture of the game into a build tree's asset folder.
 //
-//   trickshot_models --out build/assets
+//   trickshot_models --out build/assets [--readable]
 //
+// Models are written as binary glTF (.glb) and JSON compact, as the game ships them; --readable
+// writes models as .gltf text and JSON indented instead, to read them or to compare what the two
+// forms load.
 // Files no longer generated since the last run (listed in .models-manifest) are removed.
 #include "tools/models/content.h"
 
@@ -14,16 +17,18 @@
 
 int main(int argc, char** argv) {
   std::filesystem::path out;
+  bool readable = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--out" && i + 1 < argc) out = argv[++i];
+    else if (arg == "--readable") readable = true;
     else {
-      std::fprintf(stderr, "usage: trickshot_models --out DIR\n");
+      std::fprintf(stderr, "usage: trickshot_models --out DIR [--readable]\n");
       return 2;
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: trickshot_models --out DIR\n");
+    std::fprintf(stderr, "usage: trickshot_models --out DIR [--readable]\n");
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
@@ -36,7 +41,7 @@ int main(int argc, char** argv) {
       if (!line.empty()) previous.insert(line);
   }
 
-  trickshot::models::Output output{out, {}, 0, {}};
+  trickshot::models::Output output{out, {}, 0, {}, readable};
   trickshot::models::WriteProps(output);
   trickshot::models::WriteMaterialsAndTextures(output);
   trickshot::models::WriteAnimations(output);

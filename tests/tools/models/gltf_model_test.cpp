@@ -1,5 +1,5 @@
-// The glTF model loader: trees, names, placement and handedness on written files; clear reports
-// and null results for malformed ones.
+// The glTF model loader: trees, names, placement and handedness on written files; binary and text
+// files of one model load the same; clear reports and null results for malformed ones.
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/data/asset_store.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -87,8 +88,89 @@ TEST_F(GltfModelTest, ATemplateKeepsNamesPlacementAndTheEnginesHandedness) {
   EXPECT_EQ(combined->vertexCount(), 2 * m.vertexCount());
 }
 
+void ExpectSameMesh(const engine::Mesh& a, const engine::Mesh& b, const std::string& where) {
+  EXPECT_EQ(a.name, b.name) << where;
+  EXPECT_EQ(a.vertices(), b.vertices()) << where;
+  EXPECT_EQ(a.normals(), b.normals()) << where;
+  EXPECT_EQ(a.uvs(), b.uvs()) << where;
+  EXPECT_EQ(a.colors(), b.colors()) << where;
+  EXPECT_EQ(a.triangles(), b.triangles()) << where;
+}
+
+// Names, placement, meshes and renderers of two loaded trees are equal, node for node.
+void ExpectSameTree(engine::SceneObject& a, engine::SceneObject& b, const std::string& where) {
+  const std::string here = where + "/" + a.name();
+  ASSERT_EQ(a.name(), b.name()) << where;
+  EXPECT_EQ(a.transform().localPosition(), b.transform().localPosition()) << here;
+  EXPECT_EQ(a.transform().localRotation(), b.transform().localRotation()) << here;
+  EXPECT_EQ(a.transform().localScale(), b.transform().localScale()) << here;
+  auto* filterA = a.GetComponent<engine::MeshFilter>();
+  auto* filterB = b.GetComponent<engine::MeshFilter>();
+  ASSERT_EQ(filterA == nullptr, filterB == nullptr) << here;
+  if (filterA) ExpectSameMesh(*filterA->sharedMesh(), *filterB->sharedMesh(), here);
+  EXPECT_EQ(a.GetComponent<engine::MeshRenderer>() == nullptr, b.GetComponent<engine::MeshRenderer>() == nullptr) << here;
+  ASSERT_EQ(a.transform().childCount(), b.transform().childCount()) << here;
+  for (int i = 0; i < a.transform().childCount(); ++i)
+    ExpectSameTree(a.transform().GetChild(i)->sceneObject(), b.transform().GetChild(i)->sceneObject(), here);
+}
+
+// Loads the model at `path` from both stores, as a template and as one mesh, and compares them.
+void ExpectSameModel(engine::AssetStore& a, engine::AssetStore& b, const std::string& path) {
+  auto prefabA = a.Load<engine::Prefab>(path);
+  auto prefabB = b.Load<engine::Prefab>(path);
+  ASSERT_NE(prefabA, nullptr) << path;
+  ASSERT_NE(prefabB, nullptr) << path;
+  ExpectSameTree(*prefabA->root(), *prefabB->root(), path);
+  auto meshA = a.Load<engine::Mesh>(path);
+  auto meshB = b.Load<engine::Mesh>(path);
+  ASSERT_EQ(meshA == nullptr, meshB == nullptr) << path;
+  if (meshA) ExpectSameMesh(*meshA, *meshB, path);
+}
+
 TEST_F(GltfModelTest, WritingIsDeterministic) {
   EXPECT_EQ(models::GltfText(Model()), models::GltfText(Model()));
+  EXPECT_EQ(models::GlbBytes(Model()), models::GlbBytes(Model()));
+}
+
+TEST_F(GltfModelTest, ABinaryFileLoadsTheSameModelAsTheTextFile) {
+  const std::filesystem::path binaryDir = dir_ / "binary";
+  std::string error;
+  ASSERT_TRUE(models::WriteGltf(dir_ / "FBX/Crate.gltf", Model(), error)) << error;
+  ASSERT_TRUE(models::WriteGltf(binaryDir / "FBX/Crate.glb", Model(), error)) << error;
+  // A binary file carries the buffer as bytes, not base64 text.
+  EXPECT_LT(std::filesystem::file_size(binaryDir / "FBX/Crate.glb"), std::filesystem::file_size(dir_ / "FBX/Crate.gltf"));
+  engine::AssetStore binary;
+  binary.AddRoot(binaryDir);
+  ExpectSameModel(store_, binary, "FBX/Crate");
+  EXPECT_TRUE(store_.report().issues().empty());
+  EXPECT_TRUE(binary.report().issues().empty());
+}
+
+// The game ships the generator's models as binary files; written as text by the same generator
+// (its readable output), every one of them loads the same.
+TEST_F(GltfModelTest, EveryGeneratedModelLoadsTheSameAsItsTextForm) {
+  const char* build = std::getenv("TRICKSHOT_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  const std::filesystem::path shipped = std::filesystem::path(build) / "assets";
+  const std::filesystem::path text = dir_ / "text";
+  const std::string command = "'" + (std::filesystem::path(build) / "tools/models/trickshot_models").string() + "' --out '" +
+                              text.string() + "' --readable > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  engine::AssetStore shippedStore, textStore;
+  shippedStore.AddRoot(shipped);
+  textStore.AddRoot(text);
+  int models = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(text)) {
+    if (entry.path().extension() != ".gltf") continue;
+    const std::filesystem::path relative = std::filesystem::relative(entry.path(), text);
+    EXPECT_TRUE(std::filesystem::exists(shipped / std::filesystem::path(relative).replace_extension(".glb"))) << relative;
+    EXPECT_FALSE(std::filesystem::exists(shipped / relative)) << relative << ": a stale text model beside the binary one";
+    ExpectSameModel(shippedStore, textStore, std::filesystem::path(relative).replace_extension().generic_string());
+    ++models;
+  }
+  EXPECT_GT(models, 50);  // props, debris and character parts
+  EXPECT_TRUE(shippedStore.report().issues().empty());
+  EXPECT_TRUE(textStore.report().issues().empty());
 }
 
 TEST_F(GltfModelTest, MalformedFilesAreReportedWithTheirPathAndGiveNull) {
