@@ -120,17 +120,25 @@ void Bullet::FixedUpdate() {
   const Vec3 pos = transform().position();
   direction = Flat(target - pos);
 
-  // Colliders the bullet already touches are not hit again.
+  // Colliders the bullet already touches are not hit again ahead of it; one met on the part of the
+  // segment already flown has moved onto the bullet, and is hit.
   const std::vector<engine::Collider*> touching = engine::Physics::OverlapSphere(pos, 0.001f, mask);
-  const float reach = step * speed;
+  // The sweep also reaches back up to one step over the part of this segment already flown, so a
+  // prop that moved onto the bullet is still hit; never behind the segment's start, where the far
+  // side of the prop it just bounced off lies.
+  constexpr float kSurfaceGap = 0.01f;
+  const float back = std::min(step * speed, std::max(0.0f, glm::length(pos - a) - kSurfaceGap));
   const Vec3 dir = engine::math::SafeNormalize(direction);
   std::vector<engine::RaycastHit> hits;
-  if (dir != Vec3(0)) hits = engine::Physics::RaycastAll(pos - dir * reach, dir, glm::length(direction) + reach, mask);
+  if (dir != Vec3(0)) hits = engine::Physics::RaycastAll(pos - dir * back, dir, glm::length(direction) + back, mask);
   std::sort(hits.begin(), hits.end(), [](auto& x, auto& y) { return x.distance < y.distance; });
   for (const engine::RaycastHit& hit : hits) {
-    if (!hit.collider || std::find(touching.begin(), touching.end(), hit.collider) != touching.end()) continue;
-    if (hit.collider == lastRicochet_ && hit.distance < reach) continue;
-    Vec3 reflected = engine::math::SafeNormalize(Flat(engine::math::Reflect(dir, hit.normal)));
+    if (!hit.collider) continue;
+    const bool flownPart = hit.distance < back - kSurfaceGap;
+    if (!flownPart && std::find(touching.begin(), touching.end(), hit.collider) != touching.end()) continue;
+    if (hit.collider == lastRicochet_ && hit.distance < back + kSurfaceGap) continue;
+    Vec3 reflected =
+        engine::math::SafeNormalize(Flat(ShotPath::BounceDirection(hit.point, dir, hit.normal, hit.collider, ShotPath::PathMask())));
     distanceTravelled += glm::length(hit.point - pos);
     engine::SceneObject& hitNode = hit.rigidbody ? hit.rigidbody->sceneObject() : hit.collider->sceneObject();
     // A debris piece takes the hit itself; anything else through the prop it belongs to.

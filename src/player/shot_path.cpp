@@ -14,6 +14,29 @@
 
 namespace trickshot {
 
+namespace {
+// A prop this close to a ricochet point meets the struck one there. Rays that start this near a
+// shape do not see it (its rounded edges included), so a corner is found by this reach instead.
+constexpr float kCornerReach = 0.06f;
+}  // namespace
+
+engine::Vec3 ShotPath::BounceDirection(const engine::Vec3& point, const engine::Vec3& incoming,
+                                       const engine::Vec3& normal, const engine::Collider* struck,
+                                       uint32_t layerMask) {
+  const engine::Vec3 flatNormal(normal.x, 0, normal.z);
+  const engine::Vec3 mirrored = engine::math::Reflect(incoming, flatNormal);
+  for (engine::Collider* other : engine::Physics::OverlapSphere(point, kCornerReach, layerMask)) {
+    if (other == struck) continue;
+    engine::Vec3 away = point - other->ClosestPoint(point);
+    away.y = 0;
+    if (!(glm::length(away) > 1e-6f)) continue;  // inside it, or a shape without a nearest point
+    // Mirrored into a prop that meets the struck one: a corner, which sends the shot back the way it
+    // came, as a bounce off each face would.
+    if (glm::dot(mirrored, away) < 0) return engine::Vec3(-incoming.x, mirrored.y, -incoming.z);
+  }
+  return mirrored;
+}
+
 std::vector<engine::Vec3> ShotPath::GetPath(const engine::Vec3& start, const engine::Vec3& aimDirection,
                                             uint32_t layerMask, std::vector<engine::Vec3>& normals,
                                             float maxDistance, int maxBounces) {
@@ -40,7 +63,7 @@ std::vector<engine::Vec3> ShotPath::GetPath(const engine::Vec3& start, const eng
     engine::Vec3 normal = nearest.normal;
     normal.y = 0;
     normals.push_back(normal);
-    direction = engine::math::Reflect(direction, normal);
+    direction = BounceDirection(nearest.point, direction, normal, nearest.collider, layerMask);
     from = nearest.point;
     if (nearest.collider)
       if (auto* prop = nearest.collider->sceneObject().GetComponentInParent<BaseObject>(true);
@@ -96,7 +119,7 @@ PredictedFlight ShotPath::PredictFlight(const engine::Vec3& start, const engine:
         const int layer = node.layer();
         if (layers && (layer == layers->characterLayer || layer == layers->characterPart || layer == layers->playerLayer))
           continue;  // bodies are passed through
-        engine::Vec3 reflected = engine::math::Reflect(d, hit.normal);
+        engine::Vec3 reflected = BounceDirection(hit.point, d, hit.normal, hit.collider, PathMask());
         reflected.y = 0;
         travelled += glm::length(hit.point - a);
         flight.points.push_back(hit.point);

@@ -12,6 +12,11 @@
 namespace trickshot {
 
 class Character;
+}  // namespace trickshot
+namespace engine {
+class Collider;
+}
+namespace trickshot {
 
 // Where a fired bullet will go: the points it turns at (ricochets off walls and off props its
 // sweep meets) and the characters it passes through, as far as the scene stands still.
@@ -37,6 +42,12 @@ class ShotPath {
   static std::vector<engine::Vec3> GetPath(const engine::Vec3& start, const engine::Vec3& aimDirection,
                                            uint32_t layerMask, std::vector<engine::Vec3>& normals, float maxDistance,
                                            int maxBounces);
+  // The direction a shot leaves `point` in after striking `struck` there along `incoming`: mirrored
+  // in the struck face's flat `normal`, or, where that would send it into another prop of
+  // `layerMask` meeting the struck one at that point (a door closed against a wall), back the way
+  // it came.
+  static engine::Vec3 BounceDirection(const engine::Vec3& point, const engine::Vec3& incoming,
+                                      const engine::Vec3& normal, const engine::Collider* struck, uint32_t layerMask);
   // The launch velocity of a throw: the horizontal direction times the strength, and the vertical
   // speed that reaches the setting's apex.
   static engine::Vec3 GetThrowDirection(const BulletSetting& setting, const engine::Vec3& direction, float force);

@@ -105,3 +105,40 @@ TEST_F(BulletTest, AStartDuringAReplayOrWithAShortPathIsRefused) {
 }
 
 }  // namespace
+
+// A door closed against a side wall, standing or sliding: whatever the aim near where the two meet,
+// the bullet bounces off the door or the wall and never flies on behind the door.
+TEST_F(BulletTest, ABulletStruckWhereADoorMeetsAWallStaysInFrontOfTheDoor) {
+  Wall({3.5f, 1, 5}, {1, 2, 30});  // side walls, inner faces at x = -3 and 3
+  Wall({-3.5f, 1, 5}, {1, 2, 30});
+  Wall({0, 1, 14}, {8, 2, 1});  // back wall, inner face at z = 13.5
+  auto* door = engine::CreateObject("door");
+  door->SetLayer(wallLayer);
+  door->AddComponent<engine::BoxCollider>()->SetSize({3, 2, 0.4f});  // x 0..3, against the wall
+  auto* body = door->AddComponent<engine::Rigidbody>();
+  body->SetKinematic(true);
+  for (const float doorSpeed : {0.0f, -2.0f, 2.0f}) {  // standing, sliding towards and away from the gun
+    int behind = 0;
+    for (float x = 2.6f; x <= 3.1f; x += 0.005f) {  // aims from near the door's end to just past it
+      float doorZ = 8;
+      door->transform().SetPosition({1.5f, 1, doorZ});
+      body->MovePosition({1.5f, 1, doorZ});
+      engine.RunFrame(0.02f);
+      Fire({0, 1, 0}, glm::normalize(Vec3(x, 0, 7.8f)), 30, 3);
+      bool wasBehind = false;
+      for (int i = 0; i < 25 && bullet->IsMoving(); ++i) {  // past the door and on to the back wall
+        doorZ += 0.02f * doorSpeed;
+        body->MovePosition({1.5f, 1, doorZ});
+        engine.RunFrame(0.02f);
+        const Vec3 p = bullet->transform().position();
+        if (p.x > 0 && p.x < 3 && p.z > doorZ + 0.2f) wasBehind = true;
+      }
+      if (wasBehind) {
+        ++behind;
+        ADD_FAILURE() << "door speed " << doorSpeed << ": the shot aimed at x " << x << " flew on behind the door";
+      }
+      bullet->Kill();
+    }
+    EXPECT_EQ(behind, 0) << "door speed " << doorSpeed;
+  }
+}
