@@ -138,14 +138,16 @@ function checkScreen(shot, state, paths) {
     const [x, y, w, h] = e.rect;
     const control = p.includes("Button") || p.includes("Switch");
     const inset = control ? Math.max(h * 0.5, w * 0.08) + 2 : 12;
-    // A small square of pixels, most of which must be the element's colour: the victory popup's
-    // confetti falls in front of it and may cover a few of them.
+    // A grid of pixels spread up the element, most of which must be its colour: the victory
+    // popup's confetti falls in front of it, and a piece may cover a few of them but not most. The
+    // grid stays inside a control's round end, and near a panel's edge, short of what it holds.
+    const stepX = control ? Math.max(1, Math.min(h * 0.08, 10)) : 2;
+    const stepY = Math.max(1, Math.min(h * 0.08, 24));
     const cx = x + inset, cy = y + h * (control ? 0.22 : 0.5);
-    const step = Math.max(1, Math.min(5, h * 0.04));
     let matching = 0;
     for (let i = -2; i <= 2; ++i)
       for (let k = -2; k <= 2; ++k) {
-        const c = shot.at(cx + i * step, cy + k * step);
+        const c = shot.at(cx + i * stepX, cy + k * stepY);
         if (Math.hypot(c[0] - e.color[0], c[1] - e.color[1], c[2] - e.color[2]) < 0.12) ++matching;
       }
     const got = shot.at(cx, cy);
