@@ -7,6 +7,7 @@
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_material.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/physics/shape_volume.h"
 
 #include <BulletCollision/CollisionDispatch/btManifoldResult.h>
 #include <BulletDynamics/ConstraintSolver/btFixedConstraint.h>
@@ -87,27 +88,6 @@ struct LayerFilter : btOverlapFilterCallback {
     return !a->isStaticOrKinematicObject() || !b->isStaticOrKinematicObject();
   }
 };
-
-// The volume a compound's child weighs with (as our world reckons it).
-float Volume(const ShapeDesc& s, const btCollisionShape& shape) {
-  constexpr float kPi = 3.14159265f;
-  switch (s.kind) {
-    case ShapeKind::Box: return 8.0f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
-    case ShapeKind::Sphere: return 4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
-    case ShapeKind::Capsule: {
-      const float cylinder = std::max(0.0f, s.height - 2.0f * s.radius);
-      return kPi * s.radius * s.radius * cylinder + 4.0f / 3.0f * kPi * s.radius * s.radius * s.radius;
-    }
-    case ShapeKind::ConvexMesh:
-    case ShapeKind::TriangleMesh: {
-      btVector3 lo, hi;
-      shape.getAabb(btTransform::getIdentity(), lo, hi);
-      const btVector3 d = hi - lo;
-      return std::max(1e-9f, d.x() * d.y() * d.z() * 0.5f);
-    }
-  }
-  return 1.0f;
-}
 
 class RawWorld : public BenchWorld {
  public:
@@ -421,7 +401,7 @@ class RawWorld : public BenchWorld {
           const auto& [desc, local] = b.colliders[size_t(k)];
           parts.push_back(MakeShape(desc));
           placed.addChildShape(bt::ToBt(local), parts.back());
-          masses.push_back(Volume(desc, *parts.back()));
+          masses.push_back(engine::bt::ShapeVolume(desc, *parts.back()));  // as our world shares it
           volume += masses.back();
         }
         for (btScalar& m : masses) m /= volume;

@@ -2,12 +2,11 @@
 // collision, frozen axes, centre of mass, poses, velocities, forces and sleep; and the rebuild that
 // re-forms a body's Bullet shape, mass properties and world membership from its colliders.
 #include "engine/physics/physics_world_impl.h"
+#include "engine/physics/shape_volume.h"
 
 namespace engine {
 
-namespace {
-
-float ShapeVolume(const ShapeDesc& s, const btCollisionShape* shape) {
+float bt::ShapeVolume(const ShapeDesc& s, const btCollisionShape& shape) {
   constexpr float kPi = 3.14159265f;
   switch (s.kind) {
     case ShapeKind::Box: return 8.0f * s.halfExtents.x * s.halfExtents.y * s.halfExtents.z;
@@ -19,15 +18,13 @@ float ShapeVolume(const ShapeDesc& s, const btCollisionShape* shape) {
     case ShapeKind::ConvexMesh:
     case ShapeKind::TriangleMesh: {
       btVector3 lo, hi;
-      shape->getAabb(btTransform::getIdentity(), lo, hi);
+      shape.getAabb(btTransform::getIdentity(), lo, hi);
       const btVector3 d = hi - lo;
       return std::max(1e-9f, d.x() * d.y() * d.z() * 0.5f);
     }
   }
   return 1.0f;
 }
-
-}  // namespace
 
 void PhysicsWorld::Impl::RemoveFromWorld(BodyRec& b) {
   QueryBoxesChanged();
@@ -111,7 +108,7 @@ void PhysicsWorld::Impl::Rebuild(uint32_t index) {
       ColliderRec& c = *colliders[ci];
       btCollisionShape* child = SolidShape(c, b);
       placed.addChildShape(ToBt(c.desc.localPose), child);
-      masses.push_back(ShapeVolume(c.desc.shape, child));
+      masses.push_back(bt::ShapeVolume(c.desc.shape, *child));
       volume += masses.back();
     }
     for (btScalar& m : masses) m /= volume;
